@@ -1,0 +1,63 @@
+# The README's commands. `make run` and `make test` install what is missing
+# (Debian packages), configure, build, and start the program or the tests.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# What building and testing needs.
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libfmt-dev nlohmann-json3-dev libcli11-dev libsamplerate0-dev \
+  libhidapi-dev libudev-dev qt6-base-dev qt6-svg-dev \
+  biosig-tools poppler-utils
+# What the desktop program needs on top to look right.
+RUN_PACKAGES := fonts-liberation2 fonts-noto-cjk xvfb xauth
+
+.PHONY: all deps deps-build configure build test run demo bench clean
+
+all: build
+
+define install_missing
+	@missing=$$(for p in $(1); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+endef
+
+deps-build:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+deps: deps-build
+	$(call install_missing,$(RUN_PACKAGES))
+
+configure: deps-build
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	cmake --build $(BUILD_DIR)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+
+run: deps build
+	@if [ -x $(BUILD_DIR)/src/app/halvaro ]; then \
+	  $(BUILD_DIR)/src/app/halvaro; \
+	else \
+	  $(BUILD_DIR)/src/cli/halvaro-cli --help; \
+	fi
+
+# The whole program against an emulated recorder, in a throw-away documents folder.
+demo: deps build
+	@docs=$$(mktemp -d); echo "Documents folder: $$docs"; \
+	$(BUILD_DIR)/src/app/halvaro --emulate ECG-02 --documents $$docs
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,291 @@
+// halvaro-cli import: writes one record file as a download from a monitor
+// would, from samples in a text file, from a blood-pressure reading, or
+// from an ECG channel of any EDF file.
+#include <samplerate.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <optional>
+
+#include "analysis/rhythm_analysis.h"
+#include "cli/commands.h"
+#include "cli/sample_text.h"
+#include "records/edf.h"
+#include "records/record_file.h"
+#include "records/record_naming.h"
+#include "users/users_file.h"
+#include "util/text.h"
+
+namespace halvaro::cli {
+
+namespace {
+
+using namespace halvaro::records;
+
+struct ImportOptions {
+    std::string dataFolder, user, model, at;
+    std::string samplesFile;
+    int rate = 0;
+    std::string deviceId = "0";
+    std::string bp;
+    int who = 0;
+    bool error = false;
+    std::string edfFile;
+    std::string channel;
+};
+
+constexpr int kImportedEdfRate = 256;
+
+Result<MeasurementTime> ParseTime(const std::string& text) {
+    MeasurementTime t;
+    char sep1, sep2, sep3, sep4, sep5;
+    if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d%c%2d%c%2d%c%2d", &t.year, &sep1, &t.month, &sep2,
+                    &t.day, &sep3, &t.hour, &sep4, &t.minute, &sep5, &t.second) != 11 ||
+        sep1 != '-' || sep2 != '-' || (sep3 != 'T' && sep3 != ' ') || sep4 != ':' || sep5 != ':')
+        return MakeError(ErrorCode::InvalidArgument,
+                         "--at must be YYYY-MM-DDTHH:MM:SS, not \"" + text + "\"");
+    const std::chrono::year_month_day ymd{std::chrono::year(t.year),
+                                          std::chrono::month(static_cast<unsigned>(t.month)),
+                                          std::chrono::day(static_cast<unsigned>(t.day))};
+    if (t.year < 2000 || t.year > 2099 || !ymd.ok() || t.hour > 23 || t.minute > 59 ||
+        t.second > 59)
+        return MakeError(ErrorCode::InvalidArgument,
+                         "--at is not a time between 2000 and 2099: \"" + text + "\"");
+    return t;
+}
+
+// The samples in recorder units, clamped to the limits the header states.
+std::vector<std::int16_t> ToRecorderSamples(const std::vector<double>& values) {
+    std::vector<std::int16_t> out(values.size());
+    std::size_t clamped = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double v = std::round(values[i]);
+        if (v > kRecorderDigitalLimit || v < -kRecorderDigitalLimit) {
+            v = std::clamp<double>(v, -kRecorderDigitalLimit, kRecorderDigitalLimit);
+            ++clamped;
+        }
+        out[i] = static_cast<std::int16_t>(v);
+    }
+    if (clamped > 0)
+        std::cerr << fmt::format("warning: {} samples beyond +/-{} were clamped\n", clamped,
+                                 kRecorderDigitalLimit);
+    return out;
+}
+
+// Millivolts per unit of an EDF physical dimension.
+std::optional<double> MillivoltsPer(std::string_view dimension) {
+    const std::string d(Trim(dimension));
+    if (d == "uV" || d == "\xC2\xB5V" || d == "\xB5V" || d == "microV") return 1e-3;
+    if (d == "mV") return 1.0;
+    if (d == "V") return 1e3;
+    if (d == "nV") return 1e-6;
+    return std::nullopt;
+}
+
+bool IsEcgLabel(std::string_view label) {
+    std::string upper(label);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper.find("ECG") != std::string::npos || upper.find("EKG") != std::string::npos;
+}
+
+Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& wanted,
+                                  const std::string& name) {
+    if (!wanted.empty()) {
+        if (const auto n = ParseInteger(wanted)) {
+            if (*n < 1 || *n > static_cast<long long>(edf.channels.size()))
+                return MakeError(ErrorCode::InvalidArgument,
+                                 fmt::format("{} has channels 1 to {}, not {}", name,
+                                             edf.channels.size(), *n));
+            return static_cast<std::size_t>(*n - 1);
+        }
+        for (std::size_t i = 0; i < edf.channels.size(); ++i)
+            if (EqualsIgnoringAsciiCase(Trim(edf.channels[i].label), Trim(wanted))) return i;
+        return MakeError(ErrorCode::InvalidArgument,
+                         fmt::format("{} has no channel labelled \"{}\"", name, wanted));
+    }
+    for (std::size_t i = 0; i < edf.channels.size(); ++i)
+        if (IsEcgLabel(edf.channels[i].label)) return i;
+    for (std::size_t i = 0; i < edf.channels.size(); ++i)
+        if (edf.channels[i].label != "EDF Annotations") return i;
+    return MakeError(ErrorCode::InvalidArgument, name + " has no signal channel");
+}
+
+// An ECG channel of another EDF file, in millivolts at its own rate, then
+// resampled to the recorder rate and scaled to recorder units.
+Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::string& channel,
+                                           int gain) {
+    auto edf = ReadEdfRecording(path);
+    if (!edf) return edf.error();
+    auto index = ChooseChannel(*edf, channel, path);
+    if (!index) return index.error();
+    const EDF_CHANNEL& ch = edf->channels[*index];
+    if (edf->recordDurationSeconds <= 0 || ch.samplesPerDataRecord <= 0)
+        return MakeError(ErrorCode::BadLayout, path + ": the channel has no sampling rate");
+    if (ch.digitalMaximum == ch.digitalMinimum || ch.physicalMaximum == ch.physicalMinimum)
+        return MakeError(ErrorCode::BadLayout, path + ": the channel's limits give no scale");
+    const auto mvPerUnit = MillivoltsPer(ch.physicalDimension);
+    if (!mvPerUnit)
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: unknown physical dimension \"{}\" (expected uV, mV or V)",
+                                     path, ch.physicalDimension));
+    const double scale = (ch.physicalMaximum - ch.physicalMinimum) /
+                         (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum);
+    std::vector<float> mv(ch.samples.size());
+    for (std::size_t i = 0; i < mv.size(); ++i)
+        mv[i] = static_cast<float>(
+            (ch.physicalMinimum + (ch.samples[i] - ch.digitalMinimum) * scale) * *mvPerUnit);
+
+    const double rate = ch.samplesPerDataRecord / edf->recordDurationSeconds;
+    std::vector<float> resampled;
+    if (std::abs(rate - kImportedEdfRate) < 1e-9) {
+        resampled = std::move(mv);
+    } else {
+        const double ratio = kImportedEdfRate / rate;
+        resampled.resize(static_cast<std::size_t>(std::ceil(mv.size() * ratio)) + 16);
+        SRC_DATA data{};
+        data.data_in = mv.data();
+        data.input_frames = static_cast<long>(mv.size());
+        data.data_out = resampled.data();
+        data.output_frames = static_cast<long>(resampled.size());
+        data.src_ratio = ratio;
+        if (const int err = src_simple(&data, SRC_SINC_BEST_QUALITY, 1); err != 0)
+            return MakeError(ErrorCode::BadLayout,
+                             fmt::format("{}: cannot resample: {}", path, src_strerror(err)));
+        resampled.resize(static_cast<std::size_t>(data.output_frames_gen));
+    }
+    std::vector<double> units(resampled.size());
+    for (std::size_t i = 0; i < units.size(); ++i) units[i] = resampled[i] * gain;
+    return units;
+}
+
+Result<std::filesystem::path> RunImport(const ImportOptions& o) {
+    static constexpr const char* kModels[] = {"BPM-01", "BPM-02", "ECG-01", "ECG-02"};
+    if (std::find(std::begin(kModels), std::end(kModels), o.model) == std::end(kModels))
+        return MakeError(ErrorCode::InvalidArgument,
+                         "--model must be BPM-01, BPM-02, ECG-01 or ECG-02, not \"" + o.model + "\"");
+    const std::size_t blank = o.user.find(' ');
+    const std::string first = blank == std::string::npos ? o.user : o.user.substr(0, blank);
+    const std::string last = blank == std::string::npos ? "" : o.user.substr(blank + 1);
+    if (auto valid = users::ValidateUserName(first, last); !valid) return valid.error();
+    auto at = ParseTime(o.at);
+    if (!at) return at.error();
+    const bool ecgModel = StartsWith(o.model, "ECG");
+    const int sources = !o.samplesFile.empty() + !o.bp.empty() + !o.edfFile.empty();
+    if (sources != 1)
+        return MakeError(ErrorCode::InvalidArgument, "give exactly one of --samples, --bp and --edf");
+    if (ecgModel == !o.bp.empty())
+        return MakeError(ErrorCode::InvalidArgument,
+                         ecgModel ? "--bp needs a BPM model" : "an ECG import needs an ECG model");
+    unsigned long id = 0;
+    {
+        std::string hex(Trim(o.deviceId));
+        if (StartsWith(hex, "0x") || StartsWith(hex, "0X")) hex = hex.substr(2);
+        char* end = nullptr;
+        id = std::strtoul(hex.c_str(), &end, 16);
+        if (hex.empty() || hex.size() > 8 || *end != '\0')
+            return MakeError(ErrorCode::InvalidArgument,
+                             "--device-id must be up to 8 hexadecimal digits, not \"" + o.deviceId + "\"");
+    }
+
+    RecordContent content;
+    if (!o.bp.empty()) {
+        int sys = 0, dia = 0, pulse = 0;
+        char tail = 0;
+        if (std::sscanf(o.bp.c_str(), "%d/%d/%d%c", &sys, &dia, &pulse, &tail) != 3 || sys < 0 ||
+            sys > 65535 || dia < 0 || dia > 65535 || pulse < 0 || pulse > 255)
+            return MakeError(ErrorCode::InvalidArgument,
+                             "--bp must be SYS/DIA/PULSE in mmHg and beats per minute, not \"" + o.bp + "\"");
+        BpHeaderSpec spec;
+        spec.model = o.model;
+        spec.deviceId = static_cast<std::uint32_t>(id);
+        spec.at = *at;
+        spec.systolic = sys;
+        spec.diastolic = dia;
+        spec.pulse = pulse;
+        spec.whoClass = o.who != 0 ? o.who : WhoClassOfPressures(sys, dia);
+        spec.error = o.error;
+        content.measurementHeader = MakeBpMeasurementHeader(spec);
+    } else {
+        const int gain = GainOfModel(o.model);
+        std::vector<double> values;
+        int rate = o.rate;
+        if (!o.samplesFile.empty()) {
+            if (rate != 128 && rate != 256)
+                return MakeError(ErrorCode::InvalidArgument, "--rate must be 128 or 256");
+            auto samples = ReadSampleText(o.samplesFile);
+            if (!samples) return samples.error();
+            values.assign(samples->begin(), samples->end());
+        } else {
+            auto units = LoadEdfChannel(o.edfFile, o.channel, gain);
+            if (!units) return units.error();
+            values = std::move(units).value();
+            rate = kImportedEdfRate;
+        }
+        if (values.size() > 0x7FFFFFFF / 2)
+            return MakeError(ErrorCode::InvalidArgument, "too many samples for one record");
+        EcgHeaderSpec spec;
+        spec.model = o.model;
+        spec.deviceId = static_cast<std::uint32_t>(id);
+        spec.at = *at;
+        spec.samplesPerSecond = rate;
+        spec.sampleCount = values.size();
+        content.measurementHeader = MakeEcgMeasurementHeader(spec);
+        content.samples = ToRecorderSamples(values);
+        content.bcdDate = UsesBcdDate(o.model);
+
+        // A recorder states its own findings in the header; ours come from
+        // the program's analysis, as when the program creates a trailer.
+        analysis::AnalysisInput input;
+        input.samples = content.samples;
+        input.samplesPerSecond = rate;
+        input.digitalMinimum = -kRecorderDigitalLimit;
+        input.digitalMaximum = kRecorderDigitalLimit;
+        const auto result = analysis::AnalyseRecording(input);
+        auto& h = content.measurementHeader;
+        h[47] = result.meanHeartRate;
+        h[50] = result.pauseFinding ? 1 : 0;
+        h[52] = result.rhythmFinding ? 1 : 0;
+        h[53] = result.waveformFinding;
+    }
+    return SaveRecordFile(std::filesystem::path(o.dataFolder) / o.user, content);
+}
+
+}  // namespace
+
+void RegisterImportCommand(CLI::App& app, int& exitCode) {
+    auto* cmd = app.add_subcommand(
+        "import", "Write one record file into a user's folder, as a download would.");
+    auto o = std::make_shared<ImportOptions>();
+    cmd->add_option("--data-folder", o->dataFolder, "the data folder (ending in DATA)")->required();
+    cmd->add_option("--user", o->user, "\"FIRST LAST\": the user's folder name")->required();
+    cmd->add_option("--model", o->model, "BPM-01, BPM-02, ECG-01 or ECG-02")->required();
+    cmd->add_option("--at", o->at, "measurement time, YYYY-MM-DDTHH:MM:SS")->required();
+    auto* samples = cmd->add_option("--samples", o->samplesFile,
+                                    "ECG samples in recorder units, one per line (CSV: first column)");
+    cmd->add_option("--rate", o->rate, "samples per second of --samples: 128 or 256")
+        ->needs(samples);
+    cmd->add_option("--device-id", o->deviceId, "recorder identifier, hexadecimal (default 0)");
+    auto* bp = cmd->add_option("--bp", o->bp, "SYS/DIA/PULSE of a blood-pressure reading");
+    cmd->add_option("--who", o->who,
+                    "WHO class 1-6 the monitor gave (default: classed from the pressures)")
+        ->check(CLI::Range(1, 6))
+        ->needs(bp);
+    cmd->add_flag("--error", o->error, "the monitor flagged the reading as an error")->needs(bp);
+    auto* edf = cmd->add_option("--edf", o->edfFile, "take an ECG channel of another EDF file");
+    cmd->add_option("--channel", o->channel, "channel number (from 1) or label for --edf")
+        ->needs(edf);
+    cmd->callback([o, &exitCode] {
+        auto path = RunImport(*o);
+        if (!path) {
+            std::cerr << path.error().message << "\n";
+            exitCode = kExitBadInput;
+            return;
+        }
+        std::cout << path->string() << "\n";
+        exitCode = 0;
+    });
+}
+
+}  // namespace halvaro::cli

@@ -1,0 +1,16 @@
+// The subcommands of halvaro-cli. Each registers itself on the application
+// and sets the exit status through `exitCode` when it runs.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace halvaro::cli {
+
+// Exit status of a command that could not do its job because of its input
+// (a missing or damaged file, a bad option value).
+inline constexpr int kExitBadInput = 2;
+
+void RegisterInfoCommand(CLI::App& app, int& exitCode);
+void RegisterImportCommand(CLI::App& app, int& exitCode);
+
+}  // namespace halvaro::cli

@@ -1,0 +1,21 @@
+// halvaro-cli: the record store, the analysis and the device link without
+// the desktop program, for scripts, tests and the curious.
+#include <iostream>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Halvaro command-line tools: inspect, import and analyse record files."};
+    app.set_version_flag("--version", "halvaro-cli 2.20.35");
+    app.require_subcommand(1);
+    int exitCode = 0;
+    halvaro::cli::RegisterInfoCommand(app, exitCode);
+    halvaro::cli::RegisterImportCommand(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : halvaro::cli::kExitBadInput;
+    }
+    return exitCode;
+}

@@ -1,0 +1,137 @@
+#include "util/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace halvaro {
+
+namespace fs = std::filesystem;
+
+std::string DescribeErrno(int err) { return std::strerror(err); }
+
+namespace {
+
+// Closes the descriptor when the scope ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+Error OpenError(const fs::path& path, int err) {
+    if (err == ENOENT)
+        return MakeError(ErrorCode::FileMissing, "File not found: " + path.string());
+    return MakeError(ErrorCode::FileUnreadable,
+                     "Cannot open " + path.string() + ": " + DescribeErrno(err));
+}
+
+bool ReadFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<Bytes> ReadWholeFile(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return OpenError(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return MakeError(ErrorCode::FileUnreadable, "Not a regular file: " + path.string());
+    Bytes bytes(static_cast<std::size_t>(st.st_size));
+    if (!ReadFully(fd.get(), bytes.data(), bytes.size(), 0))
+        return MakeError(ErrorCode::FileUnreadable, "Cannot read " + path.string());
+    return bytes;
+}
+
+Result<std::string> ReadTextFile(const fs::path& path) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) return bytes.error();
+    return std::string(bytes->begin(), bytes->end());
+}
+
+Result<std::uint64_t> ReadFileTail(const fs::path& path, MutableByteSpan buffer) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return OpenError(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return MakeError(ErrorCode::FileUnreadable, "Not a regular file: " + path.string());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < buffer.size())
+        return MakeError(ErrorCode::TooShort, path.string() + " is shorter than " +
+                                                  std::to_string(buffer.size()) + " bytes");
+    if (!ReadFully(fd.get(), buffer.data(), buffer.size(),
+                   static_cast<off_t>(size - buffer.size())))
+        return MakeError(ErrorCode::FileUnreadable, "Cannot read " + path.string());
+    return size;
+}
+
+Status WriteFileAtomically(const fs::path& path, ByteSpan bytes) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkstemp(pattern.data()));
+    if (fd.get() < 0)
+        return MakeError(ErrorCode::FileUnwritable,
+                         "Cannot write in " + folder.string() + ": " + DescribeErrno(errno));
+    const fs::path temp(pattern);
+    const auto fail = [&](const std::string& what) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return MakeError(ErrorCode::FileUnwritable,
+                         what + " " + path.string() + ": " + DescribeErrno(err));
+    };
+    // Keep the permissions of the file we replace; a new file gets the usual
+    // mode (mkstemp creates 0600).
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    ::fchmod(fd.get(), mode);
+    if (!WriteFully(fd.get(), bytes.data(), bytes.size())) return fail("Cannot write");
+    if (::fdatasync(fd.get()) != 0) return fail("Cannot flush");
+    if (::close(fd.release()) != 0) return fail("Cannot close");
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("Cannot replace");
+    return Ok();
+}
+
+Status WriteFileAtomically(const fs::path& path, std::string_view text) {
+    return WriteFileAtomically(
+        path, ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace halvaro
