@@ -2,8 +2,8 @@
 // and opening a 30-second recording.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 
 #include "records/bp_store.h"
 #include "records/recording_loader.h"
@@ -21,11 +21,13 @@ struct YearOfMeasurements {
     testing::TempDir dir;
     YearOfMeasurements() {
         sys_days day = sys_days(kFirstDay);
-        static constexpr const char* kTimes[] = {"063000", "081500", "120000", "183000", "213000", "234500"};
+        static constexpr const char* kTimes[] = {"063000", "081500", "120000",
+                                                 "183000", "213000", "234500"};
         for (int d = 0; d < 365; ++d, day += days{1})
             for (int m = 0; m < 6; ++m)
-                testing::WriteBpRecord(records::DayFolder(dir.path(), records::Date(day)), kTimes[m],
-                                       110 + (d + m) % 50, 70 + m * 3, 55 + d % 30, 1 + m);
+                testing::WriteBpRecord(records::DayFolder(dir.path(), records::Date(day)),
+                                       kTimes[m], 110 + (d + m) % 50, 70 + m * 3, 55 + d % 30,
+                                       1 + m);
     }
 };
 

@@ -36,8 +36,8 @@ struct AnalysisResult {
     bool unanalysable = false;
     bool unstableSignal = false;
 
-    std::int32_t beatCount = 0;         // beats detected; the trailer keeps its low 8 bits
-    std::uint8_t analysedCount = 0;     // beats since the first analysed beat
+    std::int32_t beatCount = 0;      // beats detected; the trailer keeps its low 8 bits
+    std::uint8_t analysedCount = 0;  // beats since the first analysed beat
     std::int16_t firstAnalysedBeat = -1;
     std::int16_t firstBeatAfter3s = -1;
     std::array<BeatSlot, kBeatTableSize> beats{};

@@ -1,8 +1,8 @@
 // halvaro-cli import: writes one record file as a download from a monitor
 // would, from samples in a text file, from a blood-pressure reading, or
 // from an ECG channel of any EDF file.
-#include <samplerate.h>
 #include <fmt/format.h>
+#include <samplerate.h>
 
 #include <chrono>
 #include <cmath>
@@ -95,9 +95,9 @@ Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& want
     if (!wanted.empty()) {
         if (const auto n = ParseInteger(wanted)) {
             if (*n < 1 || *n > static_cast<long long>(edf.channels.size()))
-                return MakeError(ErrorCode::InvalidArgument,
-                                 fmt::format("{} has channels 1 to {}, not {}", name,
-                                             edf.channels.size(), *n));
+                return MakeError(
+                    ErrorCode::InvalidArgument,
+                    fmt::format("{} has channels 1 to {}, not {}", name, edf.channels.size(), *n));
             return static_cast<std::size_t>(*n - 1);
         }
         for (std::size_t i = 0; i < edf.channels.size(); ++i)
@@ -163,8 +163,9 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
 Result<std::filesystem::path> RunImport(const ImportOptions& o) {
     static constexpr const char* kModels[] = {"BPM-01", "BPM-02", "ECG-01", "ECG-02"};
     if (std::find(std::begin(kModels), std::end(kModels), o.model) == std::end(kModels))
-        return MakeError(ErrorCode::InvalidArgument,
-                         "--model must be BPM-01, BPM-02, ECG-01 or ECG-02, not \"" + o.model + "\"");
+        return MakeError(
+            ErrorCode::InvalidArgument,
+            "--model must be BPM-01, BPM-02, ECG-01 or ECG-02, not \"" + o.model + "\"");
     const std::size_t blank = o.user.find(' ');
     const std::string first = blank == std::string::npos ? o.user : o.user.substr(0, blank);
     const std::string last = blank == std::string::npos ? "" : o.user.substr(blank + 1);
@@ -174,7 +175,8 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
     const bool ecgModel = StartsWith(o.model, "ECG");
     const int sources = !o.samplesFile.empty() + !o.bp.empty() + !o.edfFile.empty();
     if (sources != 1)
-        return MakeError(ErrorCode::InvalidArgument, "give exactly one of --samples, --bp and --edf");
+        return MakeError(ErrorCode::InvalidArgument,
+                         "give exactly one of --samples, --bp and --edf");
     if (ecgModel == !o.bp.empty())
         return MakeError(ErrorCode::InvalidArgument,
                          ecgModel ? "--bp needs a BPM model" : "an ECG import needs an ECG model");
@@ -185,8 +187,9 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
         char* end = nullptr;
         id = std::strtoul(hex.c_str(), &end, 16);
         if (hex.empty() || hex.size() > 8 || *end != '\0')
-            return MakeError(ErrorCode::InvalidArgument,
-                             "--device-id must be up to 8 hexadecimal digits, not \"" + o.deviceId + "\"");
+            return MakeError(
+                ErrorCode::InvalidArgument,
+                "--device-id must be up to 8 hexadecimal digits, not \"" + o.deviceId + "\"");
     }
 
     RecordContent content;
@@ -195,8 +198,9 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
         char tail = 0;
         if (std::sscanf(o.bp.c_str(), "%d/%d/%d%c", &sys, &dia, &pulse, &tail) != 3 || sys < 0 ||
             sys > 65535 || dia < 0 || dia > 65535 || pulse < 0 || pulse > 255)
-            return MakeError(ErrorCode::InvalidArgument,
-                             "--bp must be SYS/DIA/PULSE in mmHg and beats per minute, not \"" + o.bp + "\"");
+            return MakeError(
+                ErrorCode::InvalidArgument,
+                "--bp must be SYS/DIA/PULSE in mmHg and beats per minute, not \"" + o.bp + "\"");
         BpHeaderSpec spec;
         spec.model = o.model;
         spec.deviceId = static_cast<std::uint32_t>(id);
@@ -262,8 +266,9 @@ void RegisterImportCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--user", o->user, "\"FIRST LAST\": the user's folder name")->required();
     cmd->add_option("--model", o->model, "BPM-01, BPM-02, ECG-01 or ECG-02")->required();
     cmd->add_option("--at", o->at, "measurement time, YYYY-MM-DDTHH:MM:SS")->required();
-    auto* samples = cmd->add_option("--samples", o->samplesFile,
-                                    "ECG samples in recorder units, one per line (CSV: first column)");
+    auto* samples =
+        cmd->add_option("--samples", o->samplesFile,
+                        "ECG samples in recorder units, one per line (CSV: first column)");
     cmd->add_option("--rate", o->rate, "samples per second of --samples: 128 or 256")
         ->needs(samples);
     cmd->add_option("--device-id", o->deviceId, "recorder identifier, hexadecimal (default 0)");

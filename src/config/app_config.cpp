@@ -27,11 +27,16 @@ struct DefaultSetting {
     const char* value;
 };
 constexpr DefaultSetting kDefaultSettings[] = {
-    {"CTL", "1"},       {"HOST_NAME", "sync.halvaro.local"},
-    {"HOST_IP", ""},    {"ACCOUNT", ""},
-    {"PASSWORD", ""},   {"REM", "2"},
-    {"UAUTODEL", "0"},  {"DAUTODEL", "0"},
-    {"NOISE", "0"},     {"COLOR", "1"},
+    {"CTL", "1"},
+    {"HOST_NAME", "sync.halvaro.local"},
+    {"HOST_IP", ""},
+    {"ACCOUNT", ""},
+    {"PASSWORD", ""},
+    {"REM", "2"},
+    {"UAUTODEL", "0"},
+    {"DAUTODEL", "0"},
+    {"NOISE", "0"},
+    {"COLOR", "1"},
     {"UPGRADE_ACCOUNT", "firmware_server"},
 };
 
@@ -64,7 +69,9 @@ DataFolder ReadDataFolder(const AppPaths& paths) {
     return {fs::path(std::string(Trim(*text)) + "DATA"), std::nullopt};
 }
 
-Status EnsureDataFolder(const fs::path& dataFolder) { return CreateFolders(dataFolder); }
+Status EnsureDataFolder(const fs::path& dataFolder) {
+    return CreateFolders(dataFolder);
+}
 
 LanguageSetting ReadLanguageSetting(const AppPaths& paths) {
     auto text = ReadTextFile(paths.languageFile());

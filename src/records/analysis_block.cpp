@@ -53,7 +53,9 @@ void WriteAnalysisBlock(const analysis::AnalysisResult& r, MutableByteSpan t) {
     t[kRate] = r.meanHeartRate;
     t[kRhythm] = flag(r.rhythmFinding);
     t[kWaveform] = r.waveformFinding;
-    t[kCategory] = r.unanalysable ? 0 : r.unstableSignal ? 1 : static_cast<std::uint8_t>(r.ectopyGrade + 1);
+    t[kCategory] = r.unanalysable     ? 0
+                   : r.unstableSignal ? 1
+                                      : static_cast<std::uint8_t>(r.ectopyGrade + 1);
     t[kRhythmAgain] = flag(r.rhythmFinding);
     t[kGrade] = r.ectopyGrade;
     t[kOtherBeats] = static_cast<std::uint8_t>(otherBeats);

@@ -63,7 +63,8 @@ std::string ReadTriple(std::string_view text, char separator, bool reverse) {
     std::size_t pos = 0;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
-            if (pos >= text.size() || (separator != 0 && text[pos] != separator)) return std::string(text);
+            if (pos >= text.size() || (separator != 0 && text[pos] != separator))
+                return std::string(text);
             ++pos;
         }
         while (pos < text.size() && text[pos] == ' ') ++pos;
@@ -90,9 +91,9 @@ struct FieldReader {
         return std::string(TrimRight(raw));
     }
     Error Bad(std::string_view field, std::string_view value) const {
-        return MakeError(ErrorCode::BadHeader,
-                         fmt::format("{}: EDF header field '{}' is not a number (\"{}\")", name,
-                                     field, value));
+        return MakeError(
+            ErrorCode::BadHeader,
+            fmt::format("{}: EDF header field '{}' is not a number (\"{}\")", name, field, value));
     }
 };
 
@@ -105,9 +106,9 @@ bool InRange(long long v) {
 
 Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     if (file.size() < kEdfFixedHeaderSize)
-        return MakeError(ErrorCode::TooShort,
-                         fmt::format("{}: file is shorter than an EDF header ({} bytes)", name,
-                                     file.size()));
+        return MakeError(
+            ErrorCode::TooShort,
+            fmt::format("{}: file is shorter than an EDF header ({} bytes)", name, file.size()));
     FieldReader f{ByteReader(file), name, {}};
     EDF_RECORD rec;
     rec.version = f.Text(8);
@@ -121,20 +122,20 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     const std::string durationText = f.Text(8);
     const std::string signalsText = f.Text(4);
 
-    const auto records = ParseInteger(recordsText);
+    const auto records = ParseInteger(Trim(recordsText));
     if (!records) return f.Bad("number of data records", recordsText);
-    const auto duration = ParseDecimal(durationText);
+    const auto duration = ParseDecimal(Trim(durationText));
     if (!duration) return f.Bad("duration of a data record", durationText);
-    const auto signals = ParseInteger(signalsText);
+    const auto signals = ParseInteger(Trim(signalsText));
     if (!signals) return f.Bad("number of signals", signalsText);
 
     if (*signals <= 0)
         return MakeError(ErrorCode::BadLayout, fmt::format("{}: the file has no signals", name));
     if (!InRange<std::int16_t>(*signals) ||
         static_cast<unsigned long long>(*signals + 1) * kEdfSignalHeaderSize > file.size())
-        return MakeError(ErrorCode::TooShort,
-                         fmt::format("{}: file is shorter than its EDF header ({} signals)", name,
-                                     *signals));
+        return MakeError(
+            ErrorCode::TooShort,
+            fmt::format("{}: file is shorter than its EDF header ({} signals)", name, *signals));
     if (*records < 0 || !InRange<std::int32_t>(*records))
         return MakeError(ErrorCode::BadLayout,
                          fmt::format("{}: invalid number of data records ({})", name, *records));
@@ -162,14 +163,14 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     };
     const auto physical = [](double EDF_CHANNEL::*member) {
         return [member](EDF_CHANNEL& ch, const std::string& t) {
-            const auto v = ParseDecimal(t);
+            const auto v = ParseDecimal(Trim(t));
             if (v) ch.*member = *v;
             return !v;
         };
     };
     const auto digital = [](std::int16_t EDF_CHANNEL::*member) {
         return [member](EDF_CHANNEL& ch, const std::string& t) {
-            const auto v = ParseInteger(t);
+            const auto v = ParseInteger(Trim(t));
             if (v) ch.*member = static_cast<std::int16_t>(*v);
             return !v;
         };
@@ -182,7 +183,7 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     std::uint64_t samplesPerRecordAll = 0;
     for (auto& ch : rec.channels) {
         const std::string text = f.Text(8);
-        const auto v = ParseInteger(text);
+        const auto v = ParseInteger(Trim(text));
         if (!v) return f.Bad("samples per data record", text);
         if (*v < 0 || !InRange<std::int32_t>(*v))
             return MakeError(ErrorCode::BadLayout,
@@ -220,7 +221,8 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     } else {
         for (std::int32_t r = 0; r < rec.dataRecordCount; ++r) {
             for (auto& ch : rec.channels) {
-                std::int16_t* out = ch.samples.data() + static_cast<std::size_t>(r) * ch.samplesPerDataRecord;
+                std::int16_t* out =
+                    ch.samples.data() + static_cast<std::size_t>(r) * ch.samplesPerDataRecord;
                 for (std::int32_t i = 0; i < ch.samplesPerDataRecord; ++i, p += 2)
                     out[i] = static_cast<std::int16_t>(p[0] | (p[1] << 8));
             }

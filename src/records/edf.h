@@ -50,7 +50,8 @@ inline constexpr std::size_t kEdfRecordHeaderSize = 512;  // one signal
 struct EDF_CHANNEL {
     std::vector<std::int16_t> samples;  // all data records concatenated
     std::int32_t sampleCount = 0;       // data records * samples per data record
-    std::int16_t samplesPerSecond = 0;  // samples per data record / record duration; 0 if duration 0
+    std::int16_t samplesPerSecond =
+        0;  // samples per data record / record duration; 0 if duration 0
     std::string label;
     std::string physicalDimension;
     double physicalMaximum = 0;
@@ -64,12 +65,12 @@ struct EDF_RECORD {
     std::string version;
     std::string patientIdentification;
     std::string recordingIdentification;
-    std::string startDate;  // year.month.day without leading zeros, "17.3.9"
-    std::string startTime;  // hour.minute.second without leading zeros, "9.5.7"
+    std::string startDate;           // year.month.day without leading zeros, "17.3.9"
+    std::string startTime;           // hour.minute.second without leading zeros, "9.5.7"
     std::int32_t totalDuration = 0;  // data records * record duration, seconds
     std::int32_t dataRecordCount = 0;
-    std::int32_t recordDuration = 0;       // whole seconds, as "%d" reads the field
-    double recordDurationSeconds = 0;      // the field's exact value ("0.5" stays 0.5)
+    std::int32_t recordDuration = 0;   // whole seconds, as "%d" reads the field
+    double recordDurationSeconds = 0;  // the field's exact value ("0.5" stays 0.5)
     std::int16_t signalCount = 0;
     std::vector<EDF_CHANNEL> channels;
     std::size_t dataOffset = 0;  // first sample byte

@@ -1,8 +1,8 @@
 #include "records/notes.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "util/files.h"
 #include "util/text.h"

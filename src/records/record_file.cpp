@@ -44,7 +44,9 @@ namespace halvaro::records {
 
 namespace {
 
-std::uint8_t Bcd(int value) { return static_cast<std::uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
+std::uint8_t Bcd(int value) {
+    return static_cast<std::uint8_t>(((value / 10) % 10) << 4 | (value % 10));
+}
 
 void PutTime(std::array<std::uint8_t, kMeasurementHeaderSize>& h, const MeasurementTime& t,
              bool bcd) {
@@ -62,8 +64,12 @@ void PutModel(std::array<std::uint8_t, kMeasurementHeaderSize>& h, std::string_v
 
 }  // namespace
 
-int GainOfModel(std::string_view model) { return model == "ECG-01" ? 186 : 109; }
-bool UsesBcdDate(std::string_view model) { return model == "ECG-01"; }
+int GainOfModel(std::string_view model) {
+    return model == "ECG-01" ? 186 : 109;
+}
+bool UsesBcdDate(std::string_view model) {
+    return model == "ECG-01";
+}
 
 std::array<std::uint8_t, kMeasurementHeaderSize> MakeEcgMeasurementHeader(const EcgHeaderSpec& s) {
     std::array<std::uint8_t, kMeasurementHeaderSize> h{};
@@ -108,7 +114,7 @@ std::array<std::uint8_t, kMeasurementHeaderSize> MakeBpMeasurementHeader(const B
 int WhoClassOfPressures(int systolic, int diastolic) {
     static constexpr int kSystolicBelow[] = {120, 130, 140, 160, 180};
     static constexpr int kDiastolicBelow[] = {80, 85, 90, 100, 110};
-    const auto category = [](int value, const int (&limits)[5]) {
+    const auto category = [](int value, const int(&limits)[5]) {
         int c = 1;
         for (const int limit : limits)
             if (value >= limit) ++c;

@@ -59,7 +59,8 @@ struct EcgHeaderSpec {
 // Date bytes are binary-coded decimal for "ECG-01" (its only route is the
 // direct one); the recorder's result bytes 44..57 hold the neutral values a
 // trailer created by the program has.
-std::array<std::uint8_t, kMeasurementHeaderSize> MakeEcgMeasurementHeader(const EcgHeaderSpec& spec);
+std::array<std::uint8_t, kMeasurementHeaderSize> MakeEcgMeasurementHeader(
+    const EcgHeaderSpec& spec);
 bool UsesBcdDate(std::string_view model);
 
 struct BpHeaderSpec {

@@ -4,9 +4,12 @@ namespace halvaro::records {
 
 std::string_view RecordKindName(RecordKind kind) {
     switch (kind) {
-        case RecordKind::Ecg: return "ECG";
-        case RecordKind::Bp: return "BP";
-        case RecordKind::Other: break;
+        case RecordKind::Ecg:
+            return "ECG";
+        case RecordKind::Bp:
+            return "BP";
+        case RecordKind::Other:
+            break;
     }
     return "other";
 }

@@ -41,12 +41,12 @@ inline constexpr std::size_t kDeviceBlockSize = 1600;
 
 // Offsets of the measurement header's fields (also trailer offsets).
 namespace header {
-inline constexpr std::size_t kRecordNumber = 0;     // byte, device field
-inline constexpr std::size_t kTag = 1;              // 3 characters
-inline constexpr std::size_t kModel = 10;           // 6 characters
+inline constexpr std::size_t kRecordNumber = 0;  // byte, device field
+inline constexpr std::size_t kTag = 1;           // 3 characters
+inline constexpr std::size_t kModel = 10;        // 6 characters
 inline constexpr std::size_t kModelSize = 6;
-inline constexpr std::size_t kDeviceId = 16;        // unsigned 32-bit
-inline constexpr std::size_t kYear = 20;            // two digits, century 20
+inline constexpr std::size_t kDeviceId = 16;  // unsigned 32-bit
+inline constexpr std::size_t kYear = 20;      // two digits, century 20
 inline constexpr std::size_t kMonth = 21;
 inline constexpr std::size_t kDay = 22;
 inline constexpr std::size_t kHour = 23;

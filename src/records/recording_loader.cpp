@@ -61,8 +61,7 @@ Result<LoadedRecording> OpenRecording(const std::filesystem::path& path,
     // one (and overwritten) just because they happen to spell a tag.
     const std::size_t dataEnd = out.recording.dataOffset + out.recording.dataBytes;
     const bool roomForTrailer = old.size() >= dataEnd + kTrailerSize;
-    if (roomForTrailer)
-        std::copy(old.end() - kTrailerSize, old.end(), out.trailer.bytes.begin());
+    if (roomForTrailer) std::copy(old.end() - kTrailerSize, old.end(), out.trailer.bytes.begin());
     out.trailerWasValid = roomForTrailer && out.trailer.hasValidTag();
     if (!out.trailerWasValid) out.trailer.bytes.fill(0);  // a new trailer starts empty
 
@@ -83,7 +82,8 @@ Result<LoadedRecording> OpenRecording(const std::filesystem::path& path,
 
     Bytes updated;
     if (out.trailerWasValid) {
-        if (std::equal(out.trailer.bytes.begin(), out.trailer.bytes.end(), old.end() - kTrailerSize))
+        if (std::equal(out.trailer.bytes.begin(), out.trailer.bytes.end(),
+                       old.end() - kTrailerSize))
             return out;  // nothing changed: leave the file alone
         updated = old;
         std::copy(out.trailer.bytes.begin(), out.trailer.bytes.end(), updated.end() - kTrailerSize);

@@ -35,8 +35,8 @@ struct LoadedRecording {
     bool trailerWasValid = false;  // the file already ended in a trailer with a known tag
     RecorderDisplay display{109, DisplayChain::Standard};
     analysis::AnalysisResult analysis;
-    bool fileRewritten = false;          // false when the bytes were already as computed
-    std::optional<Error> saveError;      // the recording loaded but could not be stored back
+    bool fileRewritten = false;      // false when the bytes were already as computed
+    std::optional<Error> saveError;  // the recording loaded but could not be stored back
 };
 
 Result<LoadedRecording> OpenRecording(const std::filesystem::path& path,

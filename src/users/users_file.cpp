@@ -45,10 +45,18 @@ Status CheckOneName(std::string_view name, std::string_view which) {
 
 }  // namespace
 
-std::string UserRecord::firstName() const { return ReadName(*this, kFirstName); }
-std::string UserRecord::lastName() const { return ReadName(*this, kLastName); }
-void UserRecord::setFirstName(std::string_view utf8) { WriteName(*this, kFirstName, utf8); }
-void UserRecord::setLastName(std::string_view utf8) { WriteName(*this, kLastName, utf8); }
+std::string UserRecord::firstName() const {
+    return ReadName(*this, kFirstName);
+}
+std::string UserRecord::lastName() const {
+    return ReadName(*this, kLastName);
+}
+void UserRecord::setFirstName(std::string_view utf8) {
+    WriteName(*this, kFirstName, utf8);
+}
+void UserRecord::setLastName(std::string_view utf8) {
+    WriteName(*this, kLastName, utf8);
+}
 
 void UserRecord::setBirthIndexes(int year, int month, int day) {
     bytes[61] = static_cast<std::uint8_t>(year);
@@ -56,7 +64,9 @@ void UserRecord::setBirthIndexes(int year, int month, int day) {
     bytes[63] = static_cast<std::uint8_t>(day);
 }
 
-std::string UserRecord::displayName() const { return firstName() + " " + lastName(); }
+std::string UserRecord::displayName() const {
+    return firstName() + " " + lastName();
+}
 
 Status ValidateUserName(std::string_view firstName, std::string_view lastName) {
     if (auto s = CheckOneName(firstName, "first name"); !s) return s;
@@ -79,7 +89,8 @@ Result<UserRecord> ReadUser(const fs::path& usersFile, int index) {
     auto users = ReadUsers(usersFile);
     if (!users) return users.error();
     if (index < 0 || static_cast<std::size_t>(index) >= users->size())
-        return MakeError(ErrorCode::OutOfRange, fmt::format("There is no user number {}.", index + 1));
+        return MakeError(ErrorCode::OutOfRange,
+                         fmt::format("There is no user number {}.", index + 1));
     return (*users)[static_cast<std::size_t>(index)];
 }
 
@@ -126,7 +137,8 @@ Status RewriteUser(const fs::path& usersFile, int index, const UserRecord& user)
     if (!raw) return raw.error();
     const std::size_t at = static_cast<std::size_t>(index) * kUserRecordSize;
     if (index < 0 || at + kUserRecordSize > raw->size())
-        return MakeError(ErrorCode::OutOfRange, fmt::format("There is no user number {}.", index + 1));
+        return MakeError(ErrorCode::OutOfRange,
+                         fmt::format("There is no user number {}.", index + 1));
     std::copy(user.bytes.begin(), user.bytes.end(), raw->begin() + static_cast<std::ptrdiff_t>(at));
     return WriteFileAtomically(usersFile, *raw);
 }
@@ -135,7 +147,8 @@ Status DeleteUser(const fs::path& usersFile, const fs::path& tempFile, int index
     auto users = ReadUsers(usersFile);
     if (!users) return users.error();
     if (index < 0 || static_cast<std::size_t>(index) >= users->size())
-        return MakeError(ErrorCode::OutOfRange, fmt::format("There is no user number {}.", index + 1));
+        return MakeError(ErrorCode::OutOfRange,
+                         fmt::format("There is no user number {}.", index + 1));
     users->erase(users->begin() + index);
     const Bytes remaining = Serialise(*users);
     if (auto s = WriteFileAtomically(tempFile, remaining); !s) return s;
@@ -153,6 +166,8 @@ double Bmi(int heightCm, int weightKg) {
     return static_cast<double>(weightKg) * 10000.0 / heightCm / heightCm;
 }
 
-std::string FormatBmi(double bmi) { return fmt::format("{:.1f}", bmi); }
+std::string FormatBmi(double bmi) {
+    return fmt::format("{:.1f}", bmi);
+}
 
 }  // namespace halvaro::users

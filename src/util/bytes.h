@@ -38,7 +38,8 @@ inline std::uint16_t ReadU16BE(ByteSpan b, std::size_t at) {
 }
 inline std::uint32_t ReadU32BE(ByteSpan b, std::size_t at) {
     assert(at + 4 <= b.size());
-    return (static_cast<std::uint32_t>(b[at]) << 24) | (static_cast<std::uint32_t>(b[at + 1]) << 16) |
+    return (static_cast<std::uint32_t>(b[at]) << 24) |
+           (static_cast<std::uint32_t>(b[at + 1]) << 16) |
            (static_cast<std::uint32_t>(b[at + 2]) << 8) | static_cast<std::uint32_t>(b[at + 3]);
 }
 
@@ -72,15 +73,18 @@ inline void WriteU32BE(MutableByteSpan b, std::size_t at, std::uint32_t v) {
 inline std::string ReadFixedText(ByteSpan b, std::size_t at, std::size_t size) {
     assert(at + size <= b.size());
     std::string out;
-    for (std::size_t i = 0; i < size && b[at + i] != 0; ++i) out.push_back(static_cast<char>(b[at + i]));
+    for (std::size_t i = 0; i < size && b[at + i] != 0; ++i)
+        out.push_back(static_cast<char>(b[at + i]));
     return out;
 }
 
 // Copies text into the start of a field, without terminator, at most `size`
 // bytes; the rest of the field is left as it is.
-inline void WriteFieldText(MutableByteSpan b, std::size_t at, std::size_t size, std::string_view text) {
+inline void WriteFieldText(MutableByteSpan b, std::size_t at, std::size_t size,
+                           std::string_view text) {
     assert(at + size <= b.size());
-    for (std::size_t i = 0; i < size && i < text.size(); ++i) b[at + i] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < size && i < text.size(); ++i)
+        b[at + i] = static_cast<std::uint8_t>(text[i]);
 }
 
 // A read cursor over a byte span that never reads past the end: a read that

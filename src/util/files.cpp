@@ -13,7 +13,9 @@ namespace halvaro {
 
 namespace fs = std::filesystem;
 
-std::string DescribeErrno(int err) { return std::strerror(err); }
+std::string DescribeErrno(int err) {
+    return std::strerror(err);
+}
 
 namespace {
 
@@ -38,8 +40,7 @@ private:
 };
 
 Error OpenError(const fs::path& path, int err) {
-    if (err == ENOENT)
-        return MakeError(ErrorCode::FileMissing, "File not found: " + path.string());
+    if (err == ENOENT) return MakeError(ErrorCode::FileMissing, "File not found: " + path.string());
     return MakeError(ErrorCode::FileUnreadable,
                      "Cannot open " + path.string() + ": " + DescribeErrno(err));
 }

@@ -52,7 +52,9 @@ private:
 // For operations that yield nothing but success or an error.
 struct Done {};
 using Status = Result<Done>;
-inline Status Ok() { return Done{}; }
+inline Status Ok() {
+    return Done{};
+}
 
 inline Error MakeError(ErrorCode code, std::string message) {
     return Error{code, std::move(message)};

@@ -12,7 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-std::size_t LineCount(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+std::size_t LineCount(const std::string& s) {
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST(CliInfo, BadFilesExitWithStatusTwoAndOneLine) {
     TempDir dir;
@@ -31,14 +33,16 @@ TEST(CliInfo, BadFilesExitWithStatusTwoAndOneLine) {
 TEST(CliImport, SamplesBecomeARecordThatInfoReadsBack) {
     TempDir dir;
     std::string samples = "value\n";  // a heading line is allowed
-    for (int i = 0; i < 7680; ++i) samples += std::to_string(static_cast<int>(400 * std::sin(i / 30.0))) + "\n";
+    for (int i = 0; i < 7680; ++i)
+        samples += std::to_string(static_cast<int>(400 * std::sin(i / 30.0))) + "\n";
     WriteText(dir / "samples.txt", samples);
-    const RunResult imported = RunCli(
-        "import --data-folder " + ShellQuote((dir / "DATA").string()) +
-        " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T09:05:07 --samples " +
-        ShellQuote((dir / "samples.txt").string()) + " --rate 256 --device-id 1A2B");
+    const RunResult imported =
+        RunCli("import --data-folder " + ShellQuote((dir / "DATA").string()) +
+               " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T09:05:07 --samples " +
+               ShellQuote((dir / "samples.txt").string()) + " --rate 256 --device-id 1A2B");
     ASSERT_EQ(imported.status, 0) << imported.err;
-    const std::string path = (dir / "DATA" / "Anna Berg" / "ECG" / "201703" / "09" / "090507.edf").string();
+    const std::string path =
+        (dir / "DATA" / "Anna Berg" / "ECG" / "201703" / "09" / "090507.edf").string();
     EXPECT_EQ(imported.out, path + "\n");
 
     const RunResult info = RunCli("info --json " + ShellQuote(path));
@@ -63,7 +67,8 @@ TEST(CliImport, BloodPressureGoesToTheBpmFolderWithItsClass) {
                                " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00"
                                " --bp 131/85/71 --error");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string path = (dir / "DATA" / "Anna Berg" / "BPM" / "201703" / "09" / "073000.edf").string();
+    const std::string path =
+        (dir / "DATA" / "Anna Berg" / "BPM" / "201703" / "09" / "073000.edf").string();
     const json j = json::parse(RunCli("info --json " + ShellQuote(path)).out);
     EXPECT_EQ(j["trailer"]["kind"], "BP");
     EXPECT_EQ(j["trailer"]["systolic"], 131);
@@ -83,7 +88,8 @@ TEST(CliImport, RefusesBadArgumentsWithoutWritingAnything) {
         " --user 'Anna Berg' --model BPM-01 --at 2017-02-30T07:30:00 --bp 120/80/60",
         " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00 --bp 120-80-60",
         " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T07:30:00 --bp 120/80/60",
-        " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T07:30:00 --samples /nonexistent --rate 256",
+        " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T07:30:00 --samples /nonexistent --rate "
+        "256",
     };
     for (const char* args : cases) {
         const RunResult r = RunCli(base + args);
@@ -121,9 +127,10 @@ TEST(CliImport, AnotherEdfIsResampledAndScaledToRecorderUnits) {
         bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(d) >> 8));
     }
     WriteBytes(dir / "other.edf", bytes);
-    const RunResult r = RunCli("import --data-folder " + ShellQuote((dir / "DATA").string()) +
-                               " --user 'Anna Berg' --model ECG-02 --at 2020-02-01T10:00:00 --edf " +
-                               ShellQuote((dir / "other.edf").string()));
+    const RunResult r =
+        RunCli("import --data-folder " + ShellQuote((dir / "DATA").string()) +
+               " --user 'Anna Berg' --model ECG-02 --at 2020-02-01T10:00:00 --edf " +
+               ShellQuote((dir / "other.edf").string()));
     ASSERT_EQ(r.status, 0) << r.err;
     auto rec = records::ReadEdfRecording(r.out.substr(0, r.out.size() - 1));
     ASSERT_TRUE(rec);
@@ -143,10 +150,10 @@ TEST(CliImport, BiosigReadsTheImportedRecord) {
     std::string samples;
     for (int i = 0; i < 3840; ++i) samples += std::to_string(i % 200 - 100) + "\n";
     WriteText(dir / "s.txt", samples);
-    const RunResult imported = RunCli(
-        "import --data-folder " + ShellQuote((dir / "DATA").string()) +
-        " --user 'Anna Berg' --model ECG-02 --at 2021-11-05T18:20:00 --samples " +
-        ShellQuote((dir / "s.txt").string()) + " --rate 128");
+    const RunResult imported =
+        RunCli("import --data-folder " + ShellQuote((dir / "DATA").string()) +
+               " --user 'Anna Berg' --model ECG-02 --at 2021-11-05T18:20:00 --samples " +
+               ShellQuote((dir / "s.txt").string()) + " --rate 128");
     ASSERT_EQ(imported.status, 0) << imported.err;
     const std::string path = imported.out.substr(0, imported.out.size() - 1);
     const RunResult biosig = RunCommand("save2gdf -JSON " + ShellQuote(path));

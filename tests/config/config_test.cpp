@@ -15,7 +15,8 @@ using testing::WriteText;
 TEST(AppConfig, FirstRunCreatesTheFoldersAndTheDefaults) {
     TempDir docs;
     const AppPaths paths = AppPathsFor(docs.path());
-    EXPECT_EQ(paths.applicationFolder.string(), (docs.path() / "Varnek" / "Tessivo").string() + "/");
+    EXPECT_EQ(paths.applicationFolder.string(),
+              (docs.path() / "Varnek" / "Tessivo").string() + "/");
     ASSERT_TRUE(EnsureApplicationFolder(paths));
     ASSERT_TRUE(EnsureSettingsFile(paths));
     ASSERT_TRUE(EnsureDataPathFile(paths));

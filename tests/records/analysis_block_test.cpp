@@ -36,11 +36,11 @@ AnalysisResult TenBeats() {
     r.beats[3].beatClass = 5;
     r.beats[6].beatClass = 8;
     r.beats[7].beatClass = 0;
-    r.beats[5].rrMs = 600;    // qualifies: shortest, 100 per minute
-    r.beats[8].rrMs = 1200;   // qualifies: longest, 50 per minute
-    r.beats[4].rrMs = 400;    // index not above firstBeatAfter3s: ignored
-    r.beats[9].rrMs = 3000;   // not below 3000: ignored
-    r.beats[1].rrMs = 300;    // before the first analysed beat: ignored
+    r.beats[5].rrMs = 600;   // qualifies: shortest, 100 per minute
+    r.beats[8].rrMs = 1200;  // qualifies: longest, 50 per minute
+    r.beats[4].rrMs = 400;   // index not above firstBeatAfter3s: ignored
+    r.beats[9].rrMs = 3000;  // not below 3000: ignored
+    r.beats[1].rrMs = 300;   // before the first analysed beat: ignored
     return r;
 }
 
@@ -89,9 +89,10 @@ TEST(AnalysisBlock, BeatCountOf128OrMoreCountsNoBeats) {
     AnalysisResult r = TenBeats();
     r.beatCount = 130;  // -126 as a signed byte
     const RecordTrailer t = Written(r);
-    for (const std::size_t zero : {264, 265, 267, 268, 272, 273}) EXPECT_EQ(t.bytes[zero], 0) << zero;
+    for (const std::size_t zero : {264, 265, 267, 268, 272, 273})
+        EXPECT_EQ(t.bytes[zero], 0) << zero;
     EXPECT_EQ(t.bytes[266], 130);
-    EXPECT_EQ(ReadI16LE(t.bytes, 779), -126);  // sign-extended
+    EXPECT_EQ(ReadI16LE(t.bytes, 779), -126);         // sign-extended
     EXPECT_EQ(ReadI32LE(t.bytes, 279 + 4 * 5), 500);  // the tables are copied all the same
 }
 

@@ -54,9 +54,9 @@ TEST(DailyAverages, MissingDaysAndUnreadableFilesContributeNothing) {
     const auto day = DayFolder(dir.path(), kDay);
     std::filesystem::create_directories(DayFolder(dir.path(), 2017y / March / 10d).parent_path());
     WriteBpRecord(day, "070000", 120, 80, 60);
-    WriteBpRecord(day, "ab0000", 200, 100, 90);   // hour is not a number
-    WriteBpRecord(day, "0700001", 200, 100, 90);  // 11 characters
-    WriteBpRecord(day, "07000", 200, 100, 90);    // 9 characters
+    WriteBpRecord(day, "ab0000", 200, 100, 90);               // hour is not a number
+    WriteBpRecord(day, "0700001", 200, 100, 90);              // 11 characters
+    WriteBpRecord(day, "07000", 200, 100, 90);                // 9 characters
     testing::WriteBytes(day / "071500.edf", Bytes(2000, 0));  // shorter than a trailer
     const auto days = LoadDailyPeriodAverages(dir.path(), kDay, 3);
     ASSERT_EQ(days.size(), 3u);
@@ -105,9 +105,9 @@ TEST(WhoCounts, ClassZeroIsOptimalAndClassesAboveSixCountNowhere) {
 TEST(WhoClasses, MonitorStyleClassOfPressures) {
     const struct {
         int sys, dia, who;
-    } cases[] = {{119, 79, 1}, {120, 70, 2}, {125, 84, 2}, {130, 80, 3}, {135, 89, 3},
-                 {140, 80, 4}, {120, 95, 4}, {165, 85, 5}, {150, 105, 5}, {180, 90, 6},
-                 {110, 110, 6}};
+    } cases[] = {{119, 79, 1},  {120, 70, 2}, {125, 84, 2}, {130, 80, 3},
+                 {135, 89, 3},  {140, 80, 4}, {120, 95, 4}, {165, 85, 5},
+                 {150, 105, 5}, {180, 90, 6}, {110, 110, 6}};
     for (const auto& c : cases)
         EXPECT_EQ(WhoClassOfPressures(c.sys, c.dia), c.who) << c.sys << "/" << c.dia;
 }

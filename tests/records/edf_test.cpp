@@ -122,11 +122,12 @@ TEST(EdfReader, SevenThousandSevenHundredSamplesStillGive256PerSecond) {
 }
 
 // A small EDF of another origin, built field by field.
-Bytes ForeignEdf(int signals,
-                 const std::vector<int>& samplesPerRecord, int records,
+Bytes ForeignEdf(int signals, const std::vector<int>& samplesPerRecord, int records,
                  const std::string& duration = "1", const std::string& time = "09:05:07") {
     std::string h(256 + 256 * signals, ' ');
-    const auto put = [&](std::size_t at, const std::string& text) { h.replace(at, text.size(), text); };
+    const auto put = [&](std::size_t at, const std::string& text) {
+        h.replace(at, text.size(), text);
+    };
     put(0, "0");
     put(168, "09.03.17");
     put(176, time);
@@ -146,7 +147,8 @@ Bytes ForeignEdf(int signals,
     perSignal(8, [](int) { return std::string("-2048"); });
     perSignal(8, [](int) { return std::string("2047"); });
     perSignal(80, [](int) { return std::string(); });
-    perSignal(8, [&](int s) { return std::to_string(samplesPerRecord[static_cast<std::size_t>(s)]); });
+    perSignal(8,
+              [&](int s) { return std::to_string(samplesPerRecord[static_cast<std::size_t>(s)]); });
     Bytes out(h.begin(), h.end());
     std::int16_t value = 0;
     for (int r = 0; r < records; ++r)
@@ -169,6 +171,16 @@ TEST(EdfReader, WalksAnyNumberOfSignalsAndDataRecords) {
     EXPECT_EQ(rec->channels[1].samples, (std::vector<std::int16_t>{2, 3, 4, 7, 8, 9}));
     EXPECT_EQ(rec->channels[1].label, "S1");
     EXPECT_EQ(rec->channels[1].samplesPerSecond, 3);
+}
+
+TEST(EdfReader, NumbersMayBeRightAligned) {
+    Bytes bytes = BuildRecordFile(EcgRecord(30, 256));
+    const std::string duration = "      30", samples = "    7680";
+    std::copy(duration.begin(), duration.end(), bytes.begin() + 244);
+    std::copy(samples.begin(), samples.end(), bytes.begin() + 472);
+    auto rec = ParseEdf(bytes, "x");
+    ASSERT_TRUE(rec) << rec.error().message;
+    EXPECT_EQ(rec->channels[0].samplesPerSecond, 256);
 }
 
 TEST(EdfReader, ZeroDurationGivesZeroSamplesPerSecond) {

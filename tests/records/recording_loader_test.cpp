@@ -133,7 +133,8 @@ TEST(RecordingLoader, DisplaySettingsFollowTheModel) {
         {"BPM-01", 109, DisplayChain::Standard},
     };
     for (const auto& c : cases) {
-        const auto path = WriteRecord(dir / (std::string(c.model) + ".edf"), EcgRecord(30, 256, c.model));
+        const auto path =
+            WriteRecord(dir / (std::string(c.model) + ".edf"), EcgRecord(30, 256, c.model));
         auto loaded = OpenRecording(path);
         ASSERT_TRUE(loaded) << c.model;
         EXPECT_EQ(loaded->display.gain, c.gain) << c.model;

@@ -37,8 +37,8 @@ inline std::filesystem::path WriteRecord(const std::filesystem::path& path,
 
 // A BP record at `folder/<hhmmss>.edf`.
 inline std::filesystem::path WriteBpRecord(const std::filesystem::path& dayFolder,
-                                           const std::string& hhmmss, int sys, int dia,
-                                           int pulse, int who = 1) {
+                                           const std::string& hhmmss, int sys, int dia, int pulse,
+                                           int who = 1) {
     records::BpHeaderSpec spec;
     spec.systolic = sys;
     spec.diastolic = dia;

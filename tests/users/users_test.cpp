@@ -46,7 +46,8 @@ TEST(UsersFile, AppendRewriteAndReadBack) {
 TEST(UsersFile, DeletingTheSecondOfThreeKeepsOrderAndLeavesTmpDat) {
     TempDir dir;
     const auto file = dir / "users.dat";
-    for (const char* first : {"Anna", "Bert", "Cleo"}) ASSERT_TRUE(AppendUser(file, Make(first, "Berg")));
+    for (const char* first : {"Anna", "Bert", "Cleo"})
+        ASSERT_TRUE(AppendUser(file, Make(first, "Berg")));
     ASSERT_TRUE(DeleteUser(file, dir / "tmp.dat", 1));
     const auto users = *ReadUsers(file);
     ASSERT_EQ(users.size(), 2u);
@@ -99,7 +100,7 @@ TEST(UsersFile, NamesThatCannotNameAFolderAreRefused) {
         bool ok;
     } cases[] = {
         {"Anna", "Berg", true},    {"Zo\xC3\xAB", "O'Neil", true}, {"Mary Ann", "Berg", true},
-        {"", "Berg", false},       {"   ", "Berg", false},          {"Anna", "", false},
+        {"", "Berg", false},       {"   ", "Berg", false},         {"Anna", "", false},
         {"..", "Berg", false},     {".", "Berg", false},           {"An/na", "Berg", false},
         {"Anna", "Be\\rg", false}, {"An:na", "Berg", false},       {"Anna", "B*", false},
         {"A?", "Berg", false},     {"A\"", "Berg", false},         {"A<", "Berg", false},
@@ -120,7 +121,8 @@ TEST(UserDetails, DayClampAndBmi) {
         int month, day, clamped;
     } cases[] = {{4, 31, 30}, {6, 31, 30}, {9, 31, 30}, {11, 31, 30}, {2, 30, 29},
                  {2, 31, 29}, {2, 29, 29}, {1, 31, 31}, {12, 31, 31}, {4, 30, 30}};
-    for (const auto& c : cases) EXPECT_EQ(ClampDay(c.month, c.day), c.clamped) << c.month << "/" << c.day;
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampDay(c.month, c.day), c.clamped) << c.month << "/" << c.day;
     // Height entry 130 is 170 cm, weight entry 55 is 65 kg.
     EXPECT_EQ(FormatBmi(Bmi(kMinHeightCm + 130, kMinWeightKg + 55)), "22.5");
     EXPECT_EQ(FormatBmi(Bmi(0, 65)), "0.0");
