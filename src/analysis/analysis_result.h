@@ -41,6 +41,8 @@ struct BeatSlot {
     std::int16_t turningPoints = 0;  // 0..120
     std::int16_t baselineJump = 0;   // -1 in an unstable or recovering stretch
     std::int16_t subClass = 0;       // work value of the classification
+
+    bool operator==(const BeatSlot&) const = default;
 };
 
 using BeatTable = std::array<BeatSlot, kBeatTableSize>;
@@ -72,6 +74,8 @@ struct AnalysisResult {
     bool veryLowAmplitude = false;
     bool movementUnstable = false;  // the signal moved too much overall
     bool fastEctopic = false;       // an abnormal beat came less than 300 ms after the last
+
+    bool operator==(const AnalysisResult&) const = default;
 };
 
 }  // namespace halvaro::analysis

@@ -17,7 +17,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "analysis/analysis_result.h"
 #include "analysis/measurement_filters.h"
@@ -49,6 +49,13 @@ std::int16_t RrIrregularity(const std::int16_t* values, int n);
 // differences over the neighbourhood of +-5 as a percentage of the summed
 // values; the positions' values summed and divided by `divisor`.
 int LocalVariability(const std::int16_t* values, int n, int divisor);
+
+// The ectopy grade of a sequence of beat classes: 4 for runs of class 5,
+// bigeminy, trigeminy, an irregular rhythm, an abnormal beat less than
+// 300 ms after the last, or more than 5 ectopic beats of either kind; 3 for
+// more than 2 of either kind or a run of class 8; 1 for none; else 2.
+std::uint8_t GradeEctopyOf(std::span<const std::uint8_t> classes, bool irregularRhythm,
+                           bool fastEctopic);
 
 class RhythmAnalyser {
 public:

@@ -527,50 +527,52 @@ void RhythmAnalyser::ClassifyRhythm() {
     if (movementUnstable || r.unanalysable || r.unstableSignal) r.ectopyGrade = 0;
 }
 
-std::uint8_t RhythmAnalyser::GradeEctopy() const {
-    const int n = r_.analysedCount;
+std::uint8_t GradeEctopyOf(std::span<const std::uint8_t> classes, bool irregularRhythm,
+                           bool fastEctopic) {
+    const auto is5 = [&](std::size_t u) { return classes[u] == kClassEctopicChangedShape; };
     int k5 = 0, k8 = 0, run5 = 0, run8 = 0, longest5 = 0, longest8 = 0;
     int alternating = 0, trigeminal = 0;
     bool bigeminy = false, trigeminy = false;
-    const auto classOf = [&](int u) {
-        return r_.beats[static_cast<std::size_t>(SlotOfAnalysed(u))].beatClass;
-    };
-    for (int u = 0; u < n; ++u) {
-        const bool is5 = classOf(u) == kClassEctopicChangedShape;
-        const bool is8 = classOf(u) == kClassEctopicNormalShape;
-        if (is5) {
+    for (std::size_t u = 0; u < classes.size(); ++u) {
+        if (is5(u)) {
             ++k5;
             longest5 = std::max(longest5, ++run5);
         } else {
             run5 = 0;
         }
-        if (is8) {
+        if (classes[u] == kClassEctopicNormalShape) {
             ++k8;
             longest8 = std::max(longest8, ++run8);
         } else {
             run8 = 0;
         }
         // Bigeminy: class 5 and another class alternating over more than 3 beats.
-        if (u > 0 && is5 != (classOf(u - 1) == kClassEctopicChangedShape))
-            ++alternating;
-        else
-            alternating = 1;
+        alternating = u > 0 && is5(u) != is5(u - 1) ? alternating + 1 : 1;
         if (alternating > 3) bigeminy = true;
         // Trigeminy: every three successive beats hold exactly one class 5,
         // over more than 4 positions.
         if (u >= 2) {
-            const int inThree = (classOf(u - 2) == kClassEctopicChangedShape) +
-                                (classOf(u - 1) == kClassEctopicChangedShape) + is5;
+            const int inThree = is5(u - 2) + is5(u - 1) + is5(u);
             trigeminal = inThree == 1 ? trigeminal + 1 : 0;
             if (trigeminal > 4) trigeminy = true;
         }
     }
-    if (longest5 >= 2 || bigeminy || trigeminy || r_.irregularRhythm || r_.fastEctopic || k5 > 5 ||
+    if (longest5 >= 2 || bigeminy || trigeminy || irregularRhythm || fastEctopic || k5 > 5 ||
         k8 > 5)
         return 4;
     if (k5 > 2 || k8 > 2 || longest8 >= 2) return 3;
     if (k5 == 0 && k8 == 0) return 1;
     return 2;
+}
+
+std::uint8_t RhythmAnalyser::GradeEctopy() const {
+    std::array<std::uint8_t, kBeatTableSize> classes{};
+    const int n = r_.analysedCount;
+    for (int u = 0; u < n; ++u)
+        classes[static_cast<std::size_t>(u)] =
+            r_.beats[static_cast<std::size_t>(SlotOfAnalysed(u))].beatClass;
+    return GradeEctopyOf(std::span(classes).first(static_cast<std::size_t>(n)), r_.irregularRhythm,
+                         r_.fastEctopic);
 }
 
 }  // namespace halvaro::analysis
