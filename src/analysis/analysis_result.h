@@ -33,11 +33,11 @@ struct BeatSlot {
     std::int16_t rrMs = 0;       // interval from the previous beat, ms, capped at 32000
     std::uint8_t beatClass = 0;  // 1 normal, 5 or 8 ectopic kinds, 0 unusable, 13 not classified
     std::int16_t qrsWidthMs = 0;
-    std::int16_t rAmplitude = 0;  // highest sample of the QRS window minus the baseline
-    std::int16_t sAmplitude = 0;  // lowest sample minus the baseline (usually negative)
-    std::int16_t rShare = 0;      // 100 * r / (r - s); 0 when undefined or beyond +-120
-    std::int16_t qrsArea = 0;     // capped at 32000
-    std::int16_t noiseRatio = 0;  // 0..120
+    std::int16_t rAmplitude = 0;     // highest sample of the QRS window minus the baseline
+    std::int16_t sAmplitude = 0;     // lowest sample minus the baseline (usually negative)
+    std::int16_t rShare = 0;         // 100 * r / (r - s); 0 when undefined or beyond +-120
+    std::int16_t qrsArea = 0;        // capped at 32000
+    std::int16_t noiseRatio = 0;     // 0..120
     std::int16_t turningPoints = 0;  // 0..120
     std::int16_t baselineJump = 0;   // -1 in an unstable or recovering stretch
     std::int16_t subClass = 0;       // work value of the classification

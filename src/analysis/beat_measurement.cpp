@@ -9,9 +9,9 @@ namespace halvaro::analysis {
 
 namespace {
 
-constexpr int kMarkerSample = 30000;     // a lost sample, as the recorder marks it
-constexpr int kSaturationMargin = 10;    // this close to a digital limit is saturated
-constexpr int kSaturationSamples = 38;   // samples the detector is held in reset
+constexpr int kMarkerSample = 30000;    // a lost sample, as the recorder marks it
+constexpr int kSaturationMargin = 10;   // this close to a digital limit is saturated
+constexpr int kSaturationSamples = 38;  // samples the detector is held in reset
 constexpr int kRecoveryBeats = 2;
 constexpr int kUnstableSamples = 51;
 constexpr double kSlowWaveLimit = 1562.4;
@@ -156,7 +156,8 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         s.firstAfter3sSet = true;
         r.firstBeatAfter3s = Low16(beatNumber);
     }
-    if (!s.analysisStarted && reference > 256 && !s.unstableNow && (rrMs >= 500 || reference > 640)) {
+    if (!s.analysisStarted && reference > 256 && !s.unstableNow &&
+        (rrMs >= 500 || reference > 640)) {
         s.analysisStarted = true;
         r.firstAnalysedBeat = Low16(beatNumber);
     }
@@ -210,8 +211,9 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         }
 
         // Regular intervals exclude long ones and short ones that shorten.
-        const bool isLong = rrMs > 2000 || (s.previousSteady && rrMs - s.previousRrMs > s.previousRrMs / 2 &&
-                                            s.previousRrMs >= 500);
+        const bool isLong =
+            rrMs > 2000 || (s.previousSteady && rrMs - s.previousRrMs > s.previousRrMs / 2 &&
+                            s.previousRrMs >= 500);
         const bool regular =
             !(isLong || (rrMs < 500 && rrMs < static_cast<int>(0.9 * s.previousRrMs)));
         s.intervalSum += rrMs;
@@ -333,7 +335,8 @@ int RhythmAnalyser::MeasureBeat(const MeasurementRing& ring, int position, int d
     }
     int onset = steepest + 7;
     for (int tolerance = 3; tolerance <= 37; ++tolerance) {
-        const auto hit = std::find_if(range.begin(), range.end(), [&](int v) { return v < tolerance; });
+        const auto hit =
+            std::find_if(range.begin(), range.end(), [&](int v) { return v < tolerance; });
         if (hit != range.end()) {
             onset = steepest + static_cast<int>(hit - range.begin()) + 1;
             break;
@@ -407,7 +410,8 @@ int RhythmAnalyser::MeasureBeat(const MeasurementRing& ring, int position, int d
 
     // 7. Noise relative to the beat's amplitude.
     int ratio = 0;
-    if (peakToPeak > 0 && turns > 0) ratio = std::clamp(100 * (maximum - minimum) / peakToPeak, 0, 120);
+    if (peakToPeak > 0 && turns > 0)
+        ratio = std::clamp(100 * (maximum - minimum) / peakToPeak, 0, 120);
     out.noiseRatio = static_cast<std::int16_t>(ratio);
     out.turningPoints = static_cast<std::int16_t>(std::min(turns, 120));
     return peak;

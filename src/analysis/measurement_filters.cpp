@@ -24,7 +24,9 @@ constexpr std::array<Coefficients, MeasurementFilters::kCount> kFilters{{
 
 }  // namespace
 
-void MeasurementFilters::Reset() { state_ = {}; }
+void MeasurementFilters::Reset() {
+    state_ = {};
+}
 
 std::int16_t MeasurementFilters::MeasurementFilter(int k, std::int16_t x) {
     if (k < 0 || k >= kCount) return x;

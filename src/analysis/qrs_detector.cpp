@@ -10,7 +10,7 @@ namespace halvaro::analysis {
 namespace {
 
 constexpr int kConfirmationWait = 32;
-constexpr int kPeriodLearning = 128;   // 1 s
+constexpr int kPeriodLearning = 128;    // 1 s
 constexpr int kPeriodDetecting = 1280;  // 10 s
 constexpr int kPeriods = 5;
 
@@ -65,9 +65,8 @@ void QrsDetector::ResetQrsDetector() {
 
 std::uint16_t QrsDetector::FrontEnd(std::int16_t x) {
     // Low-pass, -3 dB near 18.5 Hz; the feedback uses the unrounded outputs.
-    const double y = 0.119957522009448 * x + 0.217686098649465 * lpX1_ +
-                     0.119957522009448 * lpX2_ + 0.879997311419857 * lpY1_ -
-                     0.342897225589023 * lpY2_;
+    const double y = 0.119957522009448 * x + 0.217686098649465 * lpX1_ + 0.119957522009448 * lpX2_ +
+                     0.879997311419857 * lpY1_ - 0.342897225589023 * lpY2_;
     lpX2_ = lpX1_;
     lpX1_ = x;
     lpY2_ = lpY1_;

@@ -146,8 +146,8 @@ private:
         int matchingShapes = 0;
 
         // Accumulators for the classification.
-        int longIntervals = 0;       // intervals above 1750 ms
-        int longIntervalSum = 0;     // capped at 32000
+        int longIntervals = 0;    // intervals above 1750 ms
+        int longIntervalSum = 0;  // capped at 32000
         int noisyBeats = 0;
         int largestChange = 0;
         std::int32_t intervalSum = 0;

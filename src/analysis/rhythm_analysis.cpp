@@ -15,7 +15,8 @@ AnalysisResult AnalyseRecording(const AnalysisInput& input) {
     }
     // At 256 per second every second sample is taken, without filtering.
     const std::size_t step = input.samplesPerSecond == 256 ? 2 : 1;
-    for (std::size_t i = 0; i < input.samples.size(); i += step) analyser.AnalyseSample(input.samples[i]);
+    for (std::size_t i = 0; i < input.samples.size(); i += step)
+        analyser.AnalyseSample(input.samples[i]);
     analyser.ClassifyRhythm();
     return analyser.result();
 }

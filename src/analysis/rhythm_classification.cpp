@@ -12,7 +12,9 @@ namespace {
 
 using Row = std::array<std::int16_t, kBeatTableSize>;
 
-bool IsShapeSubClass(int subClass) { return subClass == 11 || subClass == 12; }
+bool IsShapeSubClass(int subClass) {
+    return subClass == 11 || subClass == 12;
+}
 
 }  // namespace
 
@@ -360,7 +362,8 @@ void RhythmAnalyser::ClassifyRhythm() {
                 const auto mean16 = static_cast<std::int16_t>(meanRr);
                 for (int j = 0; j < n; ++j) {
                     const auto i = static_cast<std::size_t>(j);
-                    if (j >= 2 && v[i] >= 1101 && v[i] > 2 * v[i - 1] && v[i - 2] > 1.4 * v[i - 1]) {
+                    if (j >= 2 && v[i] >= 1101 && v[i] > 2 * v[i - 1] &&
+                        v[i - 2] > 1.4 * v[i - 1]) {
                         v[i] = mean16;
                         v[i - 1] = mean16;
                     } else if (j >= 1 && IsShapeSubClass(slotOf(j - 1).subClass)) {
@@ -381,7 +384,8 @@ void RhythmAnalyser::ClassifyRhythm() {
         int c = 0, shapeOff = 0, largeArea = 0;
         for (int u = 0; u < n; ++u) {
             const BeatSlot& beat = slotOf(u);
-            if (u >= 1 && !IsShapeSubClass(beat.subClass) && !IsShapeSubClass(slotOf(u - 1).subClass))
+            if (u >= 1 && !IsShapeSubClass(beat.subClass) &&
+                !IsShapeSubClass(slotOf(u - 1).subClass))
                 collected[static_cast<std::size_t>(c++)] = beat.rrMs;
             if (std::abs(refRShare - beat.rShare) > 34) ++shapeOff;
             if (beat.qrsArea > 1.8 * avgArea) ++largeArea;

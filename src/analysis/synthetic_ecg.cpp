@@ -51,7 +51,9 @@ std::vector<Wave> WavesOf(const BeatShape& s) {
 
 }  // namespace
 
-BeatShape NormalBeat() { return BeatShape{}; }
+BeatShape NormalBeat() {
+    return BeatShape{};
+}
 
 BeatShape WideEctopicBeat() {
     BeatShape s;
@@ -67,8 +69,8 @@ BeatShape WideEctopicBeat() {
 
 std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgSpec& spec) {
     if (spec.samplesPerSecond <= 0 || spec.durationMs <= 0) return {};
-    const auto count = static_cast<std::size_t>(
-        static_cast<long long>(spec.durationMs) * spec.samplesPerSecond / 1000);
+    const auto count = static_cast<std::size_t>(static_cast<long long>(spec.durationMs) *
+                                                spec.samplesPerSecond / 1000);
     std::vector<double> mv(count, 0.0);
     const double msPerSample = 1000.0 / spec.samplesPerSecond;
 
@@ -82,7 +84,8 @@ std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgSpec& spec) {
         for (const Wave& wave : WavesOf(beat.shape)) {
             const double centre = rMs + wave.centreMs;
             const double reach = 4 * wave.sigmaMs;
-            const auto first = static_cast<long long>(std::max(0.0, std::ceil((centre - reach) / msPerSample)));
+            const auto first =
+                static_cast<long long>(std::max(0.0, std::ceil((centre - reach) / msPerSample)));
             const auto last = static_cast<long long>(std::floor((centre + reach) / msPerSample));
             for (long long i = first; i <= last && i < static_cast<long long>(count); ++i) {
                 const double d = (static_cast<double>(i) * msPerSample - centre) / wave.sigmaMs;
@@ -145,13 +148,21 @@ SyntheticEcgSpec SyntheticStrip(SyntheticRhythm rhythm, int samplesPerSecond, st
     spec.wanderMv = 0.05;
     spec.wanderHz = 0.25;
     switch (rhythm) {
-        case SyntheticRhythm::Normal: spec.beats = RegularBeats(72); break;
-        case SyntheticRhythm::Slow: spec.beats = RegularBeats(45); break;
-        case SyntheticRhythm::Fast: spec.beats = RegularBeats(120); break;
+        case SyntheticRhythm::Normal:
+            spec.beats = RegularBeats(72);
+            break;
+        case SyntheticRhythm::Slow:
+            spec.beats = RegularBeats(45);
+            break;
+        case SyntheticRhythm::Fast:
+            spec.beats = RegularBeats(120);
+            break;
         case SyntheticRhythm::Irregular:
             spec.beats = RandomIntervalBeats(400, 1000, 200, seed ^ 0x5EEDull);
             break;
-        case SyntheticRhythm::Ectopic: spec.beats = EctopicBeats(72, 5); break;
+        case SyntheticRhythm::Ectopic:
+            spec.beats = EctopicBeats(72, 5);
+            break;
     }
     return spec;
 }

@@ -19,9 +19,9 @@ struct BeatShape {
     double qMv = -0.08;
     double rMv = 1.0;
     double sMv = -0.25;
-    double tMv = 0.25;         // negative: inverted T wave
-    double qrsWidthMs = 90;    // from Q onset to S end, about
-    double tDelayMs = 260;     // R peak to T peak
+    double tMv = 0.25;       // negative: inverted T wave
+    double qrsWidthMs = 90;  // from Q onset to S end, about
+    double tDelayMs = 260;   // R peak to T peak
 };
 
 // A narrow, upright sinus beat.
@@ -56,8 +56,7 @@ std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgSpec& spec);
 std::vector<SyntheticBeat> RegularBeats(int perMinute, int count = 1,
                                         const BeatShape& shape = NormalBeat());
 // `count` normal beats with intervals drawn uniformly from [minMs, maxMs].
-std::vector<SyntheticBeat> RandomIntervalBeats(int minMs, int maxMs, int count,
-                                               std::uint64_t seed);
+std::vector<SyntheticBeat> RandomIntervalBeats(int minMs, int maxMs, int count, std::uint64_t seed);
 // Sinus rhythm at `perMinute` where every `every`-th beat is a wide beat
 // coming at `prematurity` of the normal interval, followed by a full
 // compensatory pause (the two intervals add up to two normal ones).

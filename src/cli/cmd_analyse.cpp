@@ -42,10 +42,11 @@ Result<std::vector<std::int16_t>> ReadSamples(const std::string& path) {
     samples.reserve(values->size());
     for (std::size_t i = 0; i < values->size(); ++i) {
         const long long v = (*values)[i];
-        if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
-            return MakeError(ErrorCode::OutOfRange,
-                             fmt::format("{}: sample {} ({}) is not a signed 16-bit value", path,
-                                         i + 1, v));
+        if (v < std::numeric_limits<std::int16_t>::min() ||
+            v > std::numeric_limits<std::int16_t>::max())
+            return MakeError(
+                ErrorCode::OutOfRange,
+                fmt::format("{}: sample {} ({}) is not a signed 16-bit value", path, i + 1, v));
         samples.push_back(static_cast<std::int16_t>(v));
     }
     return samples;
@@ -190,7 +191,8 @@ void RegisterAnalyseCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--rate", o->rate, "samples per second of --samples")
         ->check(CLI::IsMember({128, 256}))
         ->needs(samples);
-    cmd->add_option("--pause-threshold", o->pauseThreshold, "pause threshold in seconds (default 2)")
+    cmd->add_option("--pause-threshold", o->pauseThreshold,
+                    "pause threshold in seconds (default 2)")
         ->check(CLI::Range(0, 255))
         ->needs(samples);
     auto* dmin = cmd->add_option("--digital-min", o->digitalMin, "digital minimum (default -32768)")

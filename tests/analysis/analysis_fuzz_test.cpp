@@ -68,9 +68,11 @@ TEST(AnalysisFuzz, RandomAndExtremeStreamsStayInRange) {
         {"alternating extremes", Square(n, 2, -32768, 32767)},
     };
     for (const int period : {4, 10, 64, 100, 128, 300, 1000})
-        streams.push_back({"square wave " + std::to_string(period), Square(n, period, -32768, 32767)});
+        streams.push_back(
+            {"square wave " + std::to_string(period), Square(n, period, -32768, 32767)});
     for (const std::uint32_t seed : {1u, 2u, 3u}) {
-        streams.push_back({"random full scale " + std::to_string(seed), Random(n, seed, -32768, 32767)});
+        streams.push_back(
+            {"random full scale " + std::to_string(seed), Random(n, seed, -32768, 32767)});
         streams.push_back({"random small " + std::to_string(seed), Random(n, seed, -40, 40)});
     }
     // A random walk with large steps, and an ECG sprinkled with lost samples.
@@ -78,18 +80,20 @@ TEST(AnalysisFuzz, RandomAndExtremeStreamsStayInRange) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> step(-3000, 3000);
     int level = 0;
-    for (auto& v : walk) v = static_cast<std::int16_t>(level = std::clamp(level + step(random), -32768, 32767));
+    for (auto& v : walk)
+        v = static_cast<std::int16_t>(level = std::clamp(level + step(random), -32768, 32767));
     streams.push_back({"random walk", walk});
     Samples marked = GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Ectopic, 128, 1));
     for (std::size_t i = 300; i < marked.size(); i += 397) marked[i] = 30000;
     streams.push_back({"lost samples", marked});
-    Samples huge = GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Irregular, 128, 2, 30000, 300));
+    Samples huge =
+        GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Irregular, 128, 2, 30000, 300));
     streams.push_back({"clipping ECG", huge});
 
     for (const auto& [name, samples] : streams)
         for (const int rate : {128, 256})
             for (const auto& [low, high] : {std::pair{-32768, 32767}, std::pair{-3500, 3500},
-                                           std::pair{100, -100}, std::pair{0, 0}}) {
+                                            std::pair{100, -100}, std::pair{0, 0}}) {
                 AnalysisInput input;
                 input.samples = samples;
                 input.samplesPerSecond = rate;
@@ -114,7 +118,8 @@ TEST(AnalysisFuzz, LongRecordingsWrapTheirCountersSafely) {
 
     Samples gap = GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Normal, 128, 4, 30000));
     gap.resize(gap.size() + 600 * 128, 0);  // ten silent minutes
-    const Samples tail = GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Normal, 128, 5, 30000));
+    const Samples tail =
+        GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Normal, 128, 5, 30000));
     gap.insert(gap.end(), tail.begin(), tail.end());
     ExpectInRange("ten minutes of silence", testing::Analyse(gap));
     ExpectInRange("ten minutes of silence at 256", testing::Analyse(gap, 256));

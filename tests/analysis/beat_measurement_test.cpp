@@ -98,10 +98,8 @@ TEST(AnalyseRecording, SixThousandMillisecondsIsAPauseBeyondIsUnanalysable) {
         int gapMs, threshold;
         bool pause, unanalysable;
     } cases[] = {
-        {3000, 2, true, false},
-        {3000, 5, false, false},
-        {6000, 2, true, false},
-        {6000, 6, false, false},  // not longer than the threshold
+        {3000, 2, true, false}, {3000, 5, false, false},
+        {6000, 2, true, false}, {6000, 6, false, false},  // not longer than the threshold
         {6008, 2, false, true},
     };
     for (const auto& c : cases) {
@@ -111,7 +109,8 @@ TEST(AnalyseRecording, SixThousandMillisecondsIsAPauseBeyondIsUnanalysable) {
         EXPECT_EQ(r.unanalysable, c.unanalysable) << c.gapMs << " ms, threshold " << c.threshold;
         bool found = false;
         for (int b = 0; b < r.beatCount; ++b)
-            found = found || r.beats[static_cast<std::size_t>(b)].rrMs == (c.gapMs == 6008 ? 6007 : c.gapMs);
+            found = found ||
+                    r.beats[static_cast<std::size_t>(b)].rrMs == (c.gapMs == 6008 ? 6007 : c.gapMs);
         EXPECT_TRUE(found) << c.gapMs;
     }
 }

@@ -27,7 +27,8 @@ SyntheticEcgSpec Noisy(SyntheticEcgSpec spec, int rate, std::uint64_t seed) {
 int CountClass(const AnalysisResult& r, std::uint8_t cls) {
     int n = 0;
     for (int u = 0; u < r.analysedCount; ++u)
-        n += r.beats[static_cast<std::size_t>((r.firstAnalysedBeat + u) % kBeatTableSize)].beatClass == cls;
+        n += r.beats[static_cast<std::size_t>((r.firstAnalysedBeat + u) % kBeatTableSize)]
+                 .beatClass == cls;
     return n;
 }
 
@@ -60,10 +61,11 @@ TEST(ClinicalCases, SinusRhythmGivesItsRateAndNoFinding) {
         for (const int perMinute : {45, 60, 75, 120})
             for (const std::uint64_t seed : {1, 2}) {
                 const auto r = Analyse(Noisy(Strip(RegularBeats(perMinute)), rate, seed));
-                Check(fmt::format("{} per minute at {} per second, seed {}", perMinute, rate, seed), r,
-                      {.heartRate = perMinute});
+                Check(fmt::format("{} per minute at {} per second, seed {}", perMinute, rate, seed),
+                      r, {.heartRate = perMinute});
                 EXPECT_EQ(CountClass(r, kClassEctopicNormalShape), 0);
-                EXPECT_GE(CountClass(r, kClassNormal), r.analysedCount - 1);  // the first may be noisy
+                EXPECT_GE(CountClass(r, kClassNormal),
+                          r.analysedCount - 1);  // the first may be noisy
             }
 }
 
@@ -94,7 +96,8 @@ TEST(ClinicalCases, PrematureWideBeatsAreEctopicWithRhythmAndWaveformFindings) {
                   {.rhythm = true, .waveform = true, .minGrade = 3, .maxGrade = 4, .minClass5 = 3});
             // Only the wide beats are ectopic.
             for (int u = 0; u < r.analysedCount; ++u) {
-                const auto& beat = r.beats[static_cast<std::size_t>((r.firstAnalysedBeat + u) % 200)];
+                const auto& beat =
+                    r.beats[static_cast<std::size_t>((r.firstAnalysedBeat + u) % 200)];
                 if (beat.beatClass == kClassEctopicChangedShape) {
                     EXPECT_LT(beat.rrMs, 700) << u;
                 }
@@ -187,7 +190,8 @@ TEST(ClinicalCases, WithoutAValidTrailerThePauseThresholdIsTwoSeconds) {
     for (const auto& c : cases) {
         auto bytes = records::BuildRecordFile(content);
         if (c.keepTrailer)
-            bytes[bytes.size() - records::kTrailerSize + 51] = static_cast<std::uint8_t>(c.storedThreshold);
+            bytes[bytes.size() - records::kTrailerSize + 51] =
+                static_cast<std::uint8_t>(c.storedThreshold);
         else
             bytes.resize(bytes.size() - records::kTrailerSize);
         const auto path = dir / (std::string(c.name) + ".edf");

@@ -106,7 +106,8 @@ TEST(QrsDetector, ResetReturnsToTheLearningPhase) {
     // The same input after the reset gives the same reports as a new detector.
     std::vector<Report> again;
     for (std::size_t i = 0; i < s.size(); ++i)
-        if (const int d = detector.DetectQrs(s[i]); d != 0) again.push_back({static_cast<int>(i), d});
+        if (const int d = detector.DetectQrs(s[i]); d != 0)
+            again.push_back({static_cast<int>(i), d});
     const auto fresh = Detect(s);
     ASSERT_EQ(again.size(), fresh.size());
     for (std::size_t k = 0; k < fresh.size(); ++k) {

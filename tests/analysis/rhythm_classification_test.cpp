@@ -18,7 +18,7 @@ TEST(RrIrregularity, MeanDeviationInPerMilleOfTheMean) {
         // mean 750; 1000 after 500 is a compensatory pause: it and the 500
         // before it count 0, so 250 + 250 remain: 500 * 1000 / 4 / 750
         {{1000, 500, 1000, 500}, 166},
-        {{0, 0, 0}, 0},   // mean below 1
+        {{0, 0, 0}, 0},  // mean below 1
         {{-5, 2}, 0},
     };
     for (const auto& c : cases)

@@ -10,7 +10,8 @@ namespace {
 TEST(SyntheticEcg, IsDeterministicForASeedAndDiffersBetweenSeeds) {
     const SyntheticEcgSpec a = SyntheticStrip(SyntheticRhythm::Irregular, 256, 1);
     EXPECT_EQ(GenerateSyntheticEcg(a), GenerateSyntheticEcg(a));
-    EXPECT_NE(GenerateSyntheticEcg(a), GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Irregular, 256, 2)));
+    EXPECT_NE(GenerateSyntheticEcg(a),
+              GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Irregular, 256, 2)));
 }
 
 TEST(SyntheticEcg, PlacesRPeaksAtTheIntervalsGiven) {

@@ -21,13 +21,15 @@ std::string SampleText(const std::vector<std::int16_t>& samples) {
 }
 
 std::vector<std::int16_t> Sinus(int rate) {
-    return analysis::GenerateSyntheticEcg(analysis::SyntheticStrip(analysis::SyntheticRhythm::Normal, rate, 1));
+    return analysis::GenerateSyntheticEcg(
+        analysis::SyntheticStrip(analysis::SyntheticRhythm::Normal, rate, 1));
 }
 
 TEST(CliAnalyse, SamplesGiveTheFindingsTheBeatsAndTheAnalysisBlock) {
     TempDir dir;
     WriteText(dir / "s.txt", SampleText(Sinus(256)));
-    const RunResult r = RunCli("analyse --json --samples " + ShellQuote((dir / "s.txt").string()) + " --rate 256");
+    const RunResult r =
+        RunCli("analyse --json --samples " + ShellQuote((dir / "s.txt").string()) + " --rate 256");
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json::parse(r.out);
     for (const char* key : {"meanHeartRate", "rhythmFinding", "waveformFinding", "pauseFinding",
@@ -37,8 +39,9 @@ TEST(CliAnalyse, SamplesGiveTheFindingsTheBeatsAndTheAnalysisBlock) {
     EXPECT_NEAR(j["meanHeartRate"].get<int>(), 72, 1);
     EXPECT_EQ(j["unanalysable"], false);
     ASSERT_EQ(j["beats"].size(), j["beatCount"].get<std::size_t>());
-    for (const char* key : {"rPosition", "rrMs", "beatClass", "qrsWidthMs", "rAmplitude", "sAmplitude",
-                            "rShare", "qrsArea", "noiseRatio", "turningPoints", "baselineJump"})
+    for (const char* key :
+         {"rPosition", "rrMs", "beatClass", "qrsWidthMs", "rAmplitude", "sAmplitude", "rShare",
+          "qrsArea", "noiseRatio", "turningPoints", "baselineJump"})
         EXPECT_TRUE(j["beats"][0].contains(key)) << key;
     const std::string block = j["analysisBlock"];
     ASSERT_EQ(block.size(), 2u * 723);
@@ -46,7 +49,8 @@ TEST(CliAnalyse, SamplesGiveTheFindingsTheBeatsAndTheAnalysisBlock) {
     EXPECT_EQ(block.substr(2 * (277 - 258), 4), "8000");  // 128, little-endian
 
     // The text form carries the same findings.
-    const RunResult text = RunCli("analyse --samples " + ShellQuote((dir / "s.txt").string()) + " --rate 256");
+    const RunResult text =
+        RunCli("analyse --samples " + ShellQuote((dir / "s.txt").string()) + " --rate 256");
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("meanHeartRate:"), std::string::npos);
     EXPECT_NE(text.out.find("analysisBlock:"), std::string::npos);
