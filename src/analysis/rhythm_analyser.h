@@ -139,29 +139,31 @@ private:
         std::int16_t previousRShare = 0;
 
         // Steady-shape run.
-        int shapeRun = 0, shapeRunShareSum = 0, shapeRunPpSum = 0;
-        int longestShapeRun = 0, longestShareSum = 0, longestPpSum = 0;
+        int shapeRun = 0, longestShapeRun = 0;
+        std::int64_t shapeRunShareSum = 0, shapeRunPpSum = 0;
+        std::int64_t longestShareSum = 0, longestPpSum = 0;
         bool runMeanRecorded = false;
         int runMeanShare = 0;
         int matchingShapes = 0;
 
-        // Accumulators for the classification.
+        // Accumulators for the classification. The sums are 64-bit so that
+        // no recording, however long, overflows them.
         int longIntervals = 0;    // intervals above 1750 ms
         int longIntervalSum = 0;  // capped at 32000
         int noisyBeats = 0;
         int largestChange = 0;
-        std::int32_t intervalSum = 0;
-        std::int32_t regularSum = 0;
+        std::int64_t intervalSum = 0;
+        std::int64_t regularSum = 0;
         int regularCount = 0;
-        std::int32_t widthSum = 0, areaSum = 0;
+        std::int64_t widthSum = 0, areaSum = 0;
         int widthCount = 0;
         // The clean run in progress.
-        std::int32_t runIntervalSum = 0;
+        std::int64_t runIntervalSum = 0;
         int runCount = 0;
-        std::int32_t runWidthSum = 0, runAreaSum = 0;
+        std::int64_t runWidthSum = 0, runAreaSum = 0;
         int runWidthCount = 0;
         // The width-qualified beats of the closed clean runs that became usable.
-        std::int32_t cleanWidthSum = 0, cleanAreaSum = 0;
+        std::int64_t cleanWidthSum = 0, cleanAreaSum = 0;
         int cleanWidthCount = 0;
         int tinyBeats = 0, veryLowBeats = 0, lowBeats = 0;
         int negativeBeats = 0, positiveBeats = 0;
