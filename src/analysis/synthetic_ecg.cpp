@@ -67,18 +67,18 @@ BeatShape WideEctopicBeat() {
     return s;
 }
 
-std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgSpec& spec) {
-    if (spec.samplesPerSecond <= 0 || spec.durationMs <= 0) return {};
-    const auto count = static_cast<std::size_t>(static_cast<long long>(spec.durationMs) *
-                                                spec.samplesPerSecond / 1000);
+std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgOptions& options) {
+    if (options.samplesPerSecond <= 0 || options.durationMs <= 0) return {};
+    const auto count = static_cast<std::size_t>(static_cast<long long>(options.durationMs) *
+                                                options.samplesPerSecond / 1000);
     std::vector<double> mv(count, 0.0);
-    const double msPerSample = 1000.0 / spec.samplesPerSecond;
+    const double msPerSample = 1000.0 / options.samplesPerSecond;
 
     // Place the beats; each wave reaches four standard deviations.
-    std::vector<SyntheticBeat> beats = spec.beats;
+    std::vector<SyntheticBeat> beats = options.beats;
     if (beats.empty()) beats = RegularBeats(60);
-    double rMs = spec.firstBeatMs;
-    for (std::size_t b = 0; rMs < spec.durationMs + 500.0; ++b) {
+    double rMs = options.firstBeatMs;
+    for (std::size_t b = 0; rMs < options.durationMs + 500.0; ++b) {
         const SyntheticBeat& beat = beats[b % beats.size()];
         if (b > 0) rMs += std::max(beat.rrMs, 1);
         for (const Wave& wave : WavesOf(beat.shape)) {
@@ -94,17 +94,17 @@ std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgSpec& spec) {
         }
     }
 
-    Random random(spec.seed);
+    Random random(options.seed);
     const double phase = 2.0 * std::numbers::pi * random.Uniform();
     std::vector<std::int16_t> out(count);
     for (std::size_t i = 0; i < count; ++i) {
         double v = mv[i];
-        if (spec.wanderMv != 0) {
-            const double t = static_cast<double>(i) / spec.samplesPerSecond;
-            v += spec.wanderMv * std::sin(2.0 * std::numbers::pi * spec.wanderHz * t + phase);
+        if (options.wanderMv != 0) {
+            const double t = static_cast<double>(i) / options.samplesPerSecond;
+            v += options.wanderMv * std::sin(2.0 * std::numbers::pi * options.wanderHz * t + phase);
         }
-        if (spec.noiseMv != 0) v += spec.noiseMv * random.Normal();
-        const double units = std::clamp(std::round(v * spec.unitsPerMv), -32768.0, 32767.0);
+        if (options.noiseMv != 0) v += options.noiseMv * random.Normal();
+        const double units = std::clamp(std::round(v * options.unitsPerMv), -32768.0, 32767.0);
         out[i] = static_cast<std::int16_t>(units);
     }
     return out;
@@ -137,34 +137,34 @@ std::vector<SyntheticBeat> EctopicBeats(int perMinute, int every, double prematu
     return beats;
 }
 
-SyntheticEcgSpec SyntheticStrip(SyntheticRhythm rhythm, int samplesPerSecond, std::uint64_t seed,
-                                int durationMs, double unitsPerMv) {
-    SyntheticEcgSpec spec;
-    spec.samplesPerSecond = samplesPerSecond;
-    spec.durationMs = durationMs;
-    spec.unitsPerMv = unitsPerMv;
-    spec.seed = seed;
-    spec.noiseMv = 0.01;
-    spec.wanderMv = 0.05;
-    spec.wanderHz = 0.25;
+SyntheticEcgOptions SyntheticStrip(SyntheticRhythm rhythm, int samplesPerSecond, std::uint64_t seed,
+                                   int durationMs, double unitsPerMv) {
+    SyntheticEcgOptions options;
+    options.samplesPerSecond = samplesPerSecond;
+    options.durationMs = durationMs;
+    options.unitsPerMv = unitsPerMv;
+    options.seed = seed;
+    options.noiseMv = 0.01;
+    options.wanderMv = 0.05;
+    options.wanderHz = 0.25;
     switch (rhythm) {
         case SyntheticRhythm::Normal:
-            spec.beats = RegularBeats(72);
+            options.beats = RegularBeats(72);
             break;
         case SyntheticRhythm::Slow:
-            spec.beats = RegularBeats(45);
+            options.beats = RegularBeats(45);
             break;
         case SyntheticRhythm::Fast:
-            spec.beats = RegularBeats(120);
+            options.beats = RegularBeats(120);
             break;
         case SyntheticRhythm::Irregular:
-            spec.beats = RandomIntervalBeats(400, 1000, 200, seed ^ 0x5EEDull);
+            options.beats = RandomIntervalBeats(400, 1000, 200, seed ^ 0x5EEDull);
             break;
         case SyntheticRhythm::Ectopic:
-            spec.beats = EctopicBeats(72, 5);
+            options.beats = EctopicBeats(72, 5);
             break;
     }
-    return spec;
+    return options;
 }
 
 }  // namespace halvaro::analysis

@@ -3,7 +3,7 @@
 // Every beat is a sum of Gaussian waves (P, Q, R, S, T) placed around its R
 // peak; the beats follow a chosen sequence of intervals. White noise and a
 // sinusoidal baseline wander can be added. The output is deterministic for a
-// given spec and seed: the random numbers come from our own generator, not
+// given set of options and seed: the random numbers come from our own generator, not
 // from the standard library's distributions, whose results differ between
 // implementations.
 #pragma once
@@ -35,7 +35,7 @@ struct SyntheticBeat {
     BeatShape shape;
 };
 
-struct SyntheticEcgSpec {
+struct SyntheticEcgOptions {
     int samplesPerSecond = 128;
     int durationMs = 30000;
     double unitsPerMv = 109;  // sample units per millivolt (186 for "ECG-01")
@@ -50,7 +50,7 @@ struct SyntheticEcgSpec {
 
 // The samples, rounded and clamped to the signed 16-bit range. Empty when
 // the rate or the duration is not positive.
-std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgSpec& spec);
+std::vector<std::int16_t> GenerateSyntheticEcg(const SyntheticEcgOptions& options);
 
 // `count` copies of one beat at a steady rate.
 std::vector<SyntheticBeat> RegularBeats(int perMinute, int count = 1,
@@ -66,7 +66,7 @@ std::vector<SyntheticBeat> EctopicBeats(int perMinute, int every, double prematu
 // fast (120), irregular (intervals of 400 to 1000 ms) and sinus rhythm with
 // a premature wide beat in every fifth, each with a little noise and wander.
 enum class SyntheticRhythm { Normal, Slow, Fast, Irregular, Ectopic };
-SyntheticEcgSpec SyntheticStrip(SyntheticRhythm rhythm, int samplesPerSecond, std::uint64_t seed,
-                                int durationMs = 30000, double unitsPerMv = 109);
+SyntheticEcgOptions SyntheticStrip(SyntheticRhythm rhythm, int samplesPerSecond, std::uint64_t seed,
+                                   int durationMs = 30000, double unitsPerMv = 109);
 
 }  // namespace halvaro::analysis

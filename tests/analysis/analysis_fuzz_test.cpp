@@ -110,7 +110,7 @@ TEST(AnalysisFuzz, RandomAndExtremeStreamsStayInRange) {
 // recording unanalysable; gaps longer than 256 s wrap the 16-bit interval in
 // samples, and 512 s the detector's 16-bit beat clock.
 TEST(AnalysisFuzz, LongRecordingsWrapTheirCountersSafely) {
-    SyntheticEcgSpec many = SyntheticStrip(SyntheticRhythm::Fast, 128, 3, 180000);
+    SyntheticEcgOptions many = SyntheticStrip(SyntheticRhythm::Fast, 128, 3, 180000);
     const AnalysisResult r = testing::Analyse(many);
     EXPECT_GT(r.beatCount, 300);
     EXPECT_TRUE(r.unanalysable);

@@ -17,17 +17,17 @@ inline AnalysisResult Analyse(const std::vector<std::int16_t>& samples, int rate
     return AnalyseRecording(input);
 }
 
-inline AnalysisResult Analyse(const SyntheticEcgSpec& spec, int pauseThresholdSeconds = 2) {
-    return Analyse(GenerateSyntheticEcg(spec), spec.samplesPerSecond, pauseThresholdSeconds);
+inline AnalysisResult Analyse(const SyntheticEcgOptions& options, int pauseThresholdSeconds = 2) {
+    return Analyse(GenerateSyntheticEcg(options), options.samplesPerSecond, pauseThresholdSeconds);
 }
 
 // A clean strip of `beats` at 128 per second.
-inline SyntheticEcgSpec Strip(std::vector<SyntheticBeat> beats, int durationMs = 30000) {
-    SyntheticEcgSpec spec;
-    spec.samplesPerSecond = 128;
-    spec.durationMs = durationMs;
-    spec.beats = std::move(beats);
-    return spec;
+inline SyntheticEcgOptions Strip(std::vector<SyntheticBeat> beats, int durationMs = 30000) {
+    SyntheticEcgOptions options;
+    options.samplesPerSecond = 128;
+    options.durationMs = durationMs;
+    options.beats = std::move(beats);
+    return options;
 }
 
 // `count` beats at `perMinute`, then the given beats, then beats at

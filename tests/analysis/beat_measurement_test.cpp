@@ -24,9 +24,9 @@ TEST(AnalyseRecording, ARateOtherThan128Or256IsUnanalysableWithoutBeats) {
 }
 
 TEST(AnalyseRecording, At256PerSecondItEqualsTheEvenSamplesAt128) {
-    SyntheticEcgSpec spec = SyntheticStrip(SyntheticRhythm::Ectopic, 256, 11);
-    spec.noiseMv = 0.03;
-    const auto at256 = GenerateSyntheticEcg(spec);
+    SyntheticEcgOptions options = SyntheticStrip(SyntheticRhythm::Ectopic, 256, 11);
+    options.noiseMv = 0.03;
+    const auto at256 = GenerateSyntheticEcg(options);
     std::vector<std::int16_t> even;
     for (std::size_t i = 0; i < at256.size(); i += 2) even.push_back(at256[i]);
     const AnalysisResult fast = Analyse(at256, 256);
@@ -103,8 +103,8 @@ TEST(AnalyseRecording, SixThousandMillisecondsIsAPauseBeyondIsUnanalysable) {
         {6008, 2, false, true},
     };
     for (const auto& c : cases) {
-        const auto spec = Strip(Around(60, 12, {{c.gapMs, NormalBeat()}}));
-        const AnalysisResult r = Analyse(spec, c.threshold);
+        const auto options = Strip(Around(60, 12, {{c.gapMs, NormalBeat()}}));
+        const AnalysisResult r = Analyse(options, c.threshold);
         EXPECT_EQ(r.pauseFinding, c.pause) << c.gapMs << " ms, threshold " << c.threshold;
         EXPECT_EQ(r.unanalysable, c.unanalysable) << c.gapMs << " ms, threshold " << c.threshold;
         bool found = false;

@@ -16,12 +16,12 @@ using testing::Analyse;
 using testing::Around;
 using testing::Strip;
 
-SyntheticEcgSpec Noisy(SyntheticEcgSpec spec, int rate, std::uint64_t seed) {
-    spec.samplesPerSecond = rate;
-    spec.noiseMv = 0.02;
-    spec.wanderMv = 0.1;
-    spec.seed = seed;
-    return spec;
+SyntheticEcgOptions Noisy(SyntheticEcgOptions options, int rate, std::uint64_t seed) {
+    options.samplesPerSecond = rate;
+    options.noiseMv = 0.02;
+    options.wanderMv = 0.1;
+    options.seed = seed;
+    return options;
 }
 
 int CountClass(const AnalysisResult& r, std::uint8_t cls) {
@@ -71,18 +71,18 @@ TEST(ClinicalCases, SinusRhythmGivesItsRateAndNoFinding) {
 
 TEST(ClinicalCases, AThreeSecondGapIsAPause) {
     for (const int rate : {128, 256}) {
-        const auto spec = Noisy(Strip(Around(70, 10, {{3000, NormalBeat()}})), rate, 4);
+        const auto options = Noisy(Strip(Around(70, 10, {{3000, NormalBeat()}})), rate, 4);
         // The beat before the gap is followed by a long interval: a rhythm finding too.
-        Check(fmt::format("pause at {}", rate), Analyse(spec),
+        Check(fmt::format("pause at {}", rate), Analyse(options),
               {.heartRate = -1, .rhythm = true, .pause = true});
-        EXPECT_FALSE(Analyse(spec, 4).pauseFinding);  // a 4-second threshold
+        EXPECT_FALSE(Analyse(options, 4).pauseFinding);  // a 4-second threshold
     }
 }
 
 TEST(ClinicalCases, RandomIntervalsAreAnIrregularRhythm) {
     for (const std::uint64_t seed : {1, 2, 3, 4, 5}) {
-        const auto spec = Noisy(Strip(RandomIntervalBeats(400, 1000, 200, seed)), 256, seed);
-        const auto r = Analyse(spec);
+        const auto options = Noisy(Strip(RandomIntervalBeats(400, 1000, 200, seed)), 256, seed);
+        const auto r = Analyse(options);
         Check(fmt::format("seed {}", seed), r,
               {.rhythm = true, .irregular = true, .minGrade = 4, .maxGrade = 4});
     }
@@ -106,7 +106,7 @@ TEST(ClinicalCases, PrematureWideBeatsAreEctopicWithRhythmAndWaveformFindings) {
 }
 
 TEST(ClinicalCases, FlatOrVeryLowSignalsAreUnanalysable) {
-    SyntheticEcgSpec low = Strip(RegularBeats(70));
+    SyntheticEcgOptions low = Strip(RegularBeats(70));
     low.unitsPerMv = 10;  // 0.1 mV beats at the usual gain
     const struct {
         const char* name;
@@ -125,10 +125,10 @@ TEST(ClinicalCases, FlatOrVeryLowSignalsAreUnanalysable) {
 
 TEST(ClinicalCases, HeavyBaselineWanderIsUnstable) {
     for (const double hz : {0.8, 1.5}) {
-        SyntheticEcgSpec spec = Strip(RegularBeats(60));
-        spec.wanderMv = 1.0;
-        spec.wanderHz = hz;
-        const auto r = Analyse(spec);
+        SyntheticEcgOptions options = Strip(RegularBeats(60));
+        options.wanderMv = 1.0;
+        options.wanderHz = hz;
+        const auto r = Analyse(options);
         EXPECT_TRUE(r.unstableSignal) << hz;
         EXPECT_EQ(r.ectopyGrade, 0) << hz;
         EXPECT_FALSE(r.rhythmFinding || r.waveformFinding || r.pauseFinding || r.irregularRhythm)
@@ -172,9 +172,9 @@ TEST(ClinicalCases, TheLoaderStoresTheRateBesideTheSlowAndFastLimits) {
 TEST(ClinicalCases, WithoutAValidTrailerThePauseThresholdIsTwoSeconds) {
     halvaro::testing::TempDir dir;
     records::RecordContent content = halvaro::testing::EcgRecord(30, 256);
-    SyntheticEcgSpec spec = Strip(RegularBeats(60));
-    spec.samplesPerSecond = 256;
-    content.samples = GenerateSyntheticEcg(spec);
+    SyntheticEcgOptions options = Strip(RegularBeats(60));
+    options.samplesPerSecond = 256;
+    content.samples = GenerateSyntheticEcg(options);
     // Flat last 5 s: the byte where a trailer keeps the threshold reads 0.
     std::fill(content.samples.end() - 1400, content.samples.end(), std::int16_t{0});
     const struct {

@@ -8,19 +8,19 @@ namespace halvaro::analysis {
 namespace {
 
 TEST(SyntheticEcg, IsDeterministicForASeedAndDiffersBetweenSeeds) {
-    const SyntheticEcgSpec a = SyntheticStrip(SyntheticRhythm::Irregular, 256, 1);
+    const SyntheticEcgOptions a = SyntheticStrip(SyntheticRhythm::Irregular, 256, 1);
     EXPECT_EQ(GenerateSyntheticEcg(a), GenerateSyntheticEcg(a));
     EXPECT_NE(GenerateSyntheticEcg(a),
               GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Irregular, 256, 2)));
 }
 
 TEST(SyntheticEcg, PlacesRPeaksAtTheIntervalsGiven) {
-    SyntheticEcgSpec spec;
-    spec.samplesPerSecond = 256;
-    spec.durationMs = 10000;
-    spec.firstBeatMs = 500;
-    spec.beats = RegularBeats(60);
-    const auto s = GenerateSyntheticEcg(spec);
+    SyntheticEcgOptions options;
+    options.samplesPerSecond = 256;
+    options.durationMs = 10000;
+    options.firstBeatMs = 500;
+    options.beats = RegularBeats(60);
+    const auto s = GenerateSyntheticEcg(options);
     ASSERT_EQ(s.size(), 2560u);
     // The R peak is the largest sample of each second, 1 mV at 109 units.
     for (int beat = 0; beat < 9; ++beat) {
@@ -41,12 +41,12 @@ TEST(SyntheticEcg, EctopicPatternKeepsTheCompensatoryPause) {
 }
 
 TEST(SyntheticEcg, RefusesImpossibleSpecs) {
-    SyntheticEcgSpec spec;
-    spec.samplesPerSecond = 0;
-    EXPECT_TRUE(GenerateSyntheticEcg(spec).empty());
-    spec.samplesPerSecond = 128;
-    spec.durationMs = -5;
-    EXPECT_TRUE(GenerateSyntheticEcg(spec).empty());
+    SyntheticEcgOptions options;
+    options.samplesPerSecond = 0;
+    EXPECT_TRUE(GenerateSyntheticEcg(options).empty());
+    options.samplesPerSecond = 128;
+    options.durationMs = -5;
+    EXPECT_TRUE(GenerateSyntheticEcg(options).empty());
 }
 
 }  // namespace
