@@ -40,7 +40,7 @@ TEST(SyntheticEcg, EctopicPatternKeepsTheCompensatoryPause) {
     EXPECT_EQ(beats[3].rrMs + beats[4].rrMs, 2000);
 }
 
-TEST(SyntheticEcg, RefusesImpossibleSpecs) {
+TEST(SyntheticEcg, RefusesImpossibleOptions) {
     SyntheticEcgOptions options;
     options.samplesPerSecond = 0;
     EXPECT_TRUE(GenerateSyntheticEcg(options).empty());
