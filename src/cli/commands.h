@@ -12,5 +12,7 @@ inline constexpr int kExitBadInput = 2;
 
 void RegisterInfoCommand(CLI::App& app, int& exitCode);
 void RegisterImportCommand(CLI::App& app, int& exitCode);
+void RegisterAnalyseCommand(CLI::App& app, int& exitCode);
+void RegisterDetectCommand(CLI::App& app, int& exitCode);
 
 }  // namespace halvaro::cli

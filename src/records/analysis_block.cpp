@@ -50,7 +50,7 @@ void WriteAnalysisBlock(const analysis::AnalysisResult& r, MutableByteSpan t) {
         return static_cast<std::uint8_t>(haveInterval ? 60000 / rr : 0);
     };
 
-    t[kRate] = r.meanHeartRate;
+    t[kRate] = static_cast<std::uint8_t>(r.meanHeartRate);
     t[kRhythm] = flag(r.rhythmFinding);
     t[kWaveform] = r.waveformFinding;
     t[kCategory] = r.unanalysable     ? 0
@@ -63,7 +63,7 @@ void WriteAnalysisBlock(const analysis::AnalysisResult& r, MutableByteSpan t) {
     t[kBeatCount] = beatCount8;
     t[kFastestRate] = perMinute(shortest);
     t[kSlowestRate] = perMinute(longest);
-    t[kRateAgain] = r.meanHeartRate;
+    t[kRateAgain] = static_cast<std::uint8_t>(r.meanHeartRate);
     t[kIrregular] = flag(r.irregularRhythm);
     t[kZero271] = 0;
     t[kClass5] = flag(class5);

@@ -1,0 +1,233 @@
+// halvaro-cli analyse: the rhythm analysis of a record file or of samples
+// in a text file, with the analysis block it writes into the trailer.
+// halvaro-cli detect: the beats the QRS detector reports, sample by sample.
+#include <fmt/format.h>
+
+#include <iostream>
+#include <limits>
+#include <optional>
+
+#include "analysis/qrs_detector.h"
+#include "analysis/rhythm_analysis.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/sample_text.h"
+#include "records/analysis_block.h"
+#include "records/recording_loader.h"
+
+namespace halvaro::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::size_t kBlockOffset = 258;
+constexpr std::size_t kBlockSize = 723;  // offsets 258..980
+
+struct AnalyseOptions {
+    std::string file;
+    std::string samplesFile;
+    int rate = 0;
+    int pauseThreshold = 2;
+    int digitalMin = std::numeric_limits<std::int16_t>::min();
+    int digitalMax = std::numeric_limits<std::int16_t>::max();
+    bool json = false;
+    bool write = false;
+};
+
+Result<std::vector<std::int16_t>> ReadSamples(const std::string& path) {
+    auto values = ReadSampleText(path);
+    if (!values) return values.error();
+    std::vector<std::int16_t> samples;
+    samples.reserve(values->size());
+    for (std::size_t i = 0; i < values->size(); ++i) {
+        const long long v = (*values)[i];
+        if (v < std::numeric_limits<std::int16_t>::min() ||
+            v > std::numeric_limits<std::int16_t>::max())
+            return MakeError(
+                ErrorCode::OutOfRange,
+                fmt::format("{}: sample {} ({}) is not a signed 16-bit value", path, i + 1, v));
+        samples.push_back(static_cast<std::int16_t>(v));
+    }
+    return samples;
+}
+
+ordered_json ResultJson(const analysis::AnalysisResult& r, ByteSpan block) {
+    ordered_json j;
+    j["meanHeartRate"] = r.meanHeartRate;
+    j["rhythmFinding"] = r.rhythmFinding;
+    j["waveformFinding"] = r.waveformFinding;
+    j["pauseFinding"] = r.pauseFinding;
+    j["irregularRhythm"] = r.irregularRhythm;
+    j["ectopyGrade"] = r.ectopyGrade;
+    j["unanalysable"] = r.unanalysable;
+    j["unstableSignal"] = r.unstableSignal;
+    j["beatCount"] = r.beatCount;
+    j["analysedCount"] = r.analysedCount;
+    j["firstAnalysedBeat"] = r.firstAnalysedBeat;
+    j["firstBeatAfter3s"] = r.firstBeatAfter3s;
+    j["beats"] = ordered_json::array();
+    const int slots = std::clamp(r.beatCount, 0, analysis::kBeatTableSize);
+    for (int i = 0; i < slots; ++i) {
+        const analysis::BeatSlot& b = r.beats[static_cast<std::size_t>(i)];
+        ordered_json bj;
+        bj["rPosition"] = b.rPosition;
+        bj["rrMs"] = b.rrMs;
+        bj["beatClass"] = b.beatClass;
+        bj["qrsWidthMs"] = b.qrsWidthMs;
+        bj["rAmplitude"] = b.rAmplitude;
+        bj["sAmplitude"] = b.sAmplitude;
+        bj["rShare"] = b.rShare;
+        bj["qrsArea"] = b.qrsArea;
+        bj["noiseRatio"] = b.noiseRatio;
+        bj["turningPoints"] = b.turningPoints;
+        bj["baselineJump"] = b.baselineJump;
+        j["beats"].push_back(bj);
+    }
+    j["analysisBlock"] = HexBytes(block.data(), block.size());
+    return j;
+}
+
+// Text form: the findings as aligned lines, the beats as a table and the
+// analysis block as 32 bytes a line with their trailer offsets.
+void PrintText(const ordered_json& j) {
+    ordered_json summary = j;
+    summary.erase("beats");
+    summary.erase("analysisBlock");
+    PrintResult(std::cout, summary, false);
+    const auto& beats = j["beats"];
+    if (!beats.empty()) {
+        std::cout << "beats:\n";
+        std::string header = "  slot";
+        for (const auto& [key, v] : beats.front().items()) header += fmt::format(" {:>13}", key);
+        std::cout << header << "\n";
+        for (std::size_t i = 0; i < beats.size(); ++i) {
+            std::string line = fmt::format("  {:>4}", i);
+            for (const auto& [key, v] : beats[i].items()) line += fmt::format(" {:>13}", v.dump());
+            std::cout << line << "\n";
+        }
+    }
+    std::cout << "analysisBlock:\n";
+    const std::string hex = j["analysisBlock"].get<std::string>();
+    for (std::size_t at = 0; at < hex.size(); at += 64)
+        std::cout << fmt::format("  {:>3}: {}\n", kBlockOffset + at / 2, hex.substr(at, 64));
+}
+
+void Print(const ordered_json& j, bool asJson) {
+    if (asJson)
+        PrintResult(std::cout, j, true);
+    else
+        PrintText(j);
+}
+
+int RunAnalyseFile(const AnalyseOptions& o) {
+    records::LoaderOptions options;
+    options.write = o.write;
+    auto loaded = records::OpenRecording(o.file, options);
+    if (!loaded) {
+        std::cerr << loaded.error().message << "\n";
+        return kExitBadInput;
+    }
+    const auto block = ByteSpan(loaded->trailer.bytes).subspan(kBlockOffset, kBlockSize);
+    Print(ResultJson(loaded->analysis, block), o.json);
+    if (loaded->saveError) {
+        std::cerr << "the analysis could not be stored: " << loaded->saveError->message << "\n";
+        return kExitBadInput;
+    }
+    return 0;
+}
+
+int RunAnalyseSamples(const AnalyseOptions& o) {
+    if (o.digitalMin < std::numeric_limits<std::int16_t>::min() || o.digitalMin > o.digitalMax ||
+        o.digitalMax > std::numeric_limits<std::int16_t>::max()) {
+        std::cerr << "--digital-min and --digital-max must be signed 16-bit values, min <= max\n";
+        return kExitBadInput;
+    }
+    auto samples = ReadSamples(o.samplesFile);
+    if (!samples) {
+        std::cerr << samples.error().message << "\n";
+        return kExitBadInput;
+    }
+    analysis::AnalysisInput input;
+    input.samples = *samples;
+    input.samplesPerSecond = o.rate;
+    input.digitalMinimum = static_cast<std::int16_t>(o.digitalMin);
+    input.digitalMaximum = static_cast<std::int16_t>(o.digitalMax);
+    input.pauseThresholdSeconds = o.pauseThreshold;
+    const analysis::AnalysisResult result = analysis::AnalyseRecording(input);
+    records::RecordTrailer trailer;
+    records::WriteAnalysisBlock(result, trailer.bytes);
+    const auto block = ByteSpan(trailer.bytes).subspan(kBlockOffset, kBlockSize);
+    Print(ResultJson(result, block), o.json);
+    return 0;
+}
+
+int RunDetect(const std::string& path) {
+    auto samples = ReadSamples(path);
+    if (!samples) {
+        std::cerr << samples.error().message << "\n";
+        return kExitBadInput;
+    }
+    analysis::QrsDetector detector;
+    std::string out;
+    for (std::size_t i = 0; i < samples->size(); ++i) {
+        const std::uint16_t delay = detector.DetectQrs((*samples)[i]);
+        if (delay != 0) out += fmt::format("{} {}\n", i, delay);
+    }
+    std::cout << out;
+    return 0;
+}
+
+}  // namespace
+
+void RegisterAnalyseCommand(CLI::App& app, int& exitCode) {
+    auto* cmd = app.add_subcommand(
+        "analyse", "Run the rhythm analysis on a record file or on samples in a text file.");
+    auto o = std::make_shared<AnalyseOptions>();
+    auto* file = cmd->add_option("FILE", o->file, "record file (EDF with trailer)");
+    auto* samples = cmd->add_option("--samples", o->samplesFile,
+                                    "samples, one per line (CSV: first column), instead of FILE");
+    file->excludes(samples);
+    cmd->add_option("--rate", o->rate, "samples per second of --samples")
+        ->check(CLI::IsMember({128, 256}))
+        ->needs(samples);
+    cmd->add_option("--pause-threshold", o->pauseThreshold,
+                    "pause threshold in seconds (default 2)")
+        ->check(CLI::Range(0, 255))
+        ->needs(samples);
+    auto* dmin = cmd->add_option("--digital-min", o->digitalMin, "digital minimum (default -32768)")
+                     ->needs(samples);
+    auto* dmax = cmd->add_option("--digital-max", o->digitalMax, "digital maximum (default 32767)")
+                     ->needs(samples);
+    dmin->needs(dmax);
+    dmax->needs(dmin);
+    cmd->add_flag("--json", o->json, "print JSON");
+    cmd->add_flag("--write", o->write,
+                  "store the results in the file as opening it in the program does")
+        ->needs(file);
+    cmd->callback([o, samples, file, &exitCode] {
+        if (samples->count() > 0) {
+            if (o->rate == 0) {
+                std::cerr << "--samples needs --rate 128 or 256\n";
+                exitCode = kExitBadInput;
+                return;
+            }
+            exitCode = RunAnalyseSamples(*o);
+        } else if (file->count() > 0) {
+            exitCode = RunAnalyseFile(*o);
+        } else {
+            std::cerr << "give a record file or --samples FILE --rate 128|256\n";
+            exitCode = kExitBadInput;
+        }
+    });
+}
+
+void RegisterDetectCommand(CLI::App& app, int& exitCode) {
+    auto* cmd = app.add_subcommand(
+        "detect", "Print the beats the QRS detector reports: sample index and delay D.");
+    auto path = std::make_shared<std::string>();
+    cmd->add_option("--samples", *path, "samples at 128 per second, one per line")->required();
+    cmd->callback([path, &exitCode] { exitCode = RunDetect(*path); });
+}
+
+}  // namespace halvaro::cli
