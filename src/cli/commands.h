@@ -12,5 +12,8 @@ inline constexpr int kExitBadInput = 2;
 
 void RegisterInfoCommand(CLI::App& app, int& exitCode);
 void RegisterImportCommand(CLI::App& app, int& exitCode);
+void RegisterFilterCommand(CLI::App& app, int& exitCode);
+// Built only with the desktop program's libraries (HALVARO_RENDER_STRIP).
+void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 
 }  // namespace halvaro::cli

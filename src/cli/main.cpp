@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     halvaro::cli::RegisterInfoCommand(app, exitCode);
     halvaro::cli::RegisterImportCommand(app, exitCode);
+    halvaro::cli::RegisterFilterCommand(app, exitCode);
+#ifdef HALVARO_RENDER_STRIP
+    halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
