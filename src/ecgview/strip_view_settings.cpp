@@ -7,6 +7,13 @@ PaperColours ColoursOf(Paper paper) {
     return {0xFFCDE7B7, 0xFF85DF38, 0xFF2D588C};
 }
 
+StripViewSettings::StripViewSettings(std::string paperColourValue)
+    : paperColourValue_(std::move(paperColourValue)) {}
+
+Paper StripViewSettings::paper() const {
+    return paperColourValue_ == "1" ? Paper::Pink : Paper::Green;
+}
+
 bool StripViewSettings::ZoomIn() {
     if (zoom_ >= kMaxZoom) return false;
     ++zoom_;

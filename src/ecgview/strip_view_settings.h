@@ -37,8 +37,7 @@ public:
     static constexpr int kDefaultZoom = 2;
 
     StripViewSettings() = default;
-    explicit StripViewSettings(std::string paperColourValue)
-        : paperColourValue_(std::move(paperColourValue)) {}
+    explicit StripViewSettings(std::string paperColourValue);
 
     int zoomLevel() const { return zoom_; }
     // Each returns whether the level changed; at the limits nothing happens.
@@ -54,7 +53,7 @@ public:
     // configuration file has other values) is green.
     const std::string& paperColourValue() const { return paperColourValue_; }
     void SetPaperColourValue(std::string value) { paperColourValue_ = std::move(value); }
-    Paper paper() const { return paperColourValue_ == "1" ? Paper::Pink : Paper::Green; }
+    Paper paper() const;
     // "1" becomes "0"; every other value becomes "1".
     void SwitchPaper();
     // The colour button shows the paper a click switches to: the pink
