@@ -14,5 +14,8 @@ void RegisterInfoCommand(CLI::App& app, int& exitCode);
 void RegisterImportCommand(CLI::App& app, int& exitCode);
 void RegisterAnalyseCommand(CLI::App& app, int& exitCode);
 void RegisterDetectCommand(CLI::App& app, int& exitCode);
+void RegisterFilterCommand(CLI::App& app, int& exitCode);
+// Built only with the desktop program's libraries (HALVARO_RENDER_STRIP).
+void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 
 }  // namespace halvaro::cli

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterImportCommand(app, exitCode);
     halvaro::cli::RegisterAnalyseCommand(app, exitCode);
     halvaro::cli::RegisterDetectCommand(app, exitCode);
+    halvaro::cli::RegisterFilterCommand(app, exitCode);
+#ifdef HALVARO_RENDER_STRIP
+    halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,208 @@
+#include "ecgview/strip_panel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ecgview/picture_button.h"
+
+namespace halvaro::ecgview {
+
+// An image control: shows one bitmap at its top-left corner and keeps mouse
+// clicks from reaching the panel behind it.
+class StripImageView : public QWidget {
+public:
+    explicit StripImageView(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    void SetImage(const QImage* image) {
+        image_ = image;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_ == nullptr || image_->isNull()) return;
+        QPainter p(this);
+        p.drawImage(QPointF(0, 0), *image_);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    const QImage* image_ = nullptr;
+};
+
+namespace {
+
+// The scroll box holding the calibration column and the chart; its scroll
+// bars are hidden and the chart fits, so it only groups and clips them.
+class ScrollBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+void Place(QWidget* w, const PanelRect& r) {
+    w->setGeometry(r.x, r.y, r.width, r.height);
+}
+
+template <class T>
+T* Named(QWidget* parent, const char* name) {
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
+EcgStripPanel::EcgStripPanel(QWidget* parent)
+    : QWidget(parent),
+      layout_(StripPanelLayout::For(StripGeometry::ForChartWidth(kDefaultChartWidth))),
+      unitLabelX_(layout_.unitLabel.x) {
+    setObjectName(QStringLiteral("pnlECG"));
+    setFixedSize(layout_.panel.width, layout_.panel.height);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+
+    ScrollBox1 = Named<ScrollBox>(this, "ScrollBox1");
+    mVImage = Named<StripImageView>(ScrollBox1, "mVImage");
+    ECGChart = Named<StripImageView>(ScrollBox1, "ECGChart");
+    ECGChart1 = Named<StripImageView>(this, "ECGChart1");
+    ECGChart2 = Named<StripImageView>(this, "ECGChart2");
+    ECGChart3 = Named<StripImageView>(this, "ECGChart3");
+    ECGChart8 = Named<StripImageView>(this, "ECGChart8");
+    ZoomOut = Named<PictureButton>(this, "ZoomOut");
+    ZoomIn = Named<PictureButton>(this, "ZoomIn");
+    Recover = Named<PictureButton>(this, "Recover");
+    ECGColor = Named<PictureButton>(this, "ECGColor");
+
+    Place(ScrollBox1, layout_.scrollBox);
+    Place(mVImage, layout_.calibration);
+    Place(ECGChart, layout_.chart);
+    Place(ECGChart1, layout_.timeRuler);
+    Place(ECGChart2, layout_.secondLabels);
+    Place(ECGChart3, layout_.unitLabel);
+    Place(ECGChart8, layout_.zoomReadout);
+    Place(ZoomOut, layout_.zoomOut);
+    Place(ZoomIn, layout_.zoomIn);
+    Place(Recover, layout_.recover);
+    Place(ECGColor, layout_.colour);
+
+    ZoomOut->SetPictures(kZoomOutPictures);
+    ZoomOut->SetStandIn(QStringLiteral("\u2212"), QColor(0xEE, 0xEE, 0xEE));
+    ZoomIn->SetPictures(kZoomInPictures);
+    ZoomIn->SetStandIn(QStringLiteral("+"), QColor(0xEE, 0xEE, 0xEE));
+    Recover->SetPictures(kRecoverPictures);
+    Recover->SetStandIn(QStringLiteral("\u21BA"), QColor(0xEE, 0xEE, 0xEE));
+    SetPaperColourValue(settings_.paperColourValue());
+
+    connect(ZoomIn, &PictureButton::clicked, this, &EcgStripPanel::ZoomInClick);
+    connect(ZoomOut, &PictureButton::clicked, this, &EcgStripPanel::ZoomOutClick);
+    connect(Recover, &PictureButton::clicked, this, &EcgStripPanel::RecoverClick);
+    connect(ECGColor, &PictureButton::clicked, this, &EcgStripPanel::ECGColorClick);
+
+    DrawEmptyChart();
+}
+
+StripPainter EcgStripPanel::Painter() const {
+    return StripPainter(StripGeometry::ForChartWidth(kDefaultChartWidth), devicePixelRatioF());
+}
+
+void EcgStripPanel::SetPaperColourValue(const std::string& value) {
+    settings_.SetPaperColourValue(value);
+    ECGColor->SetPictures(settings_.colourButtonPictures());
+    // Without its pictures the button shows the paper a click switches to.
+    const Paper next = settings_.paperColourValue() == "1" ? Paper::Green : Paper::Pink;
+    ECGColor->SetStandIn(QString(), QColor::fromRgba(ColoursOf(next).majorLines));
+}
+
+void EcgStripPanel::PlaceUnitLabel(int languageId) {
+    unitLabelX_ = ecgview::PlaceUnitLabel(languageId, unitLabelX_);
+    ECGChart3->move(unitLabelX_ + layout_.unitLabelShift, layout_.unitLabel.y);
+}
+
+void EcgStripPanel::DrawScaleLabels() {
+    Painter().DrawScaleLabels(images_, settings_.zoomLevel(), unitText_);
+    ShowImages();
+}
+
+void EcgStripPanel::DrawEmptyChart() {
+    recording_.reset();
+    Painter().DrawEmptyChart(images_, settings_.paper());
+    ShowImageButtons(false);
+    ShowImages();
+}
+
+void EcgStripPanel::DrawRecording(StripRecording recording) {
+    recording_ = std::move(recording);
+    Redraw();
+}
+
+void EcgStripPanel::HideImageButtons() {
+    ShowImageButtons(false);
+}
+
+void EcgStripPanel::Redraw() {
+    if (!recording_) return;
+    // Every redraw filters the recording afresh; it is small.
+    const std::vector<std::int16_t> filtered =
+        FilterForDisplay(recording_->samples, recording_->samplesPerSecond, recording_->chain);
+    const StripTrace trace{filtered, recording_->samplesPerSecond, recording_->gain};
+    Painter().DrawRecording(images_, trace, settings_, unitText_);
+    ShowImageButtons(true);
+    ShowImages();
+}
+
+void EcgStripPanel::ShowImageButtons(bool visible) {
+    for (QWidget* w : {static_cast<QWidget*>(ZoomOut), static_cast<QWidget*>(ZoomIn),
+                       static_cast<QWidget*>(ECGColor), static_cast<QWidget*>(Recover)})
+        w->setVisible(visible);
+}
+
+void EcgStripPanel::ShowImages() {
+    mVImage->SetImage(&images_.calibration);
+    ECGChart->SetImage(&images_.chart);
+    ECGChart1->SetImage(&images_.timeRuler);
+    ECGChart2->SetImage(&images_.secondLabels);
+    ECGChart3->SetImage(&images_.unitLabel);
+    ECGChart8->SetImage(&images_.zoomReadout);
+}
+
+void EcgStripPanel::ZoomInClick() {
+    if (settings_.ZoomIn()) Redraw();
+}
+
+void EcgStripPanel::ZoomOutClick() {
+    if (settings_.ZoomOut()) Redraw();
+}
+
+void EcgStripPanel::RecoverClick() {
+    settings_.ResetZoom();
+    Redraw();
+}
+
+void EcgStripPanel::ECGColorClick() {
+    if (!recording_) return;
+    settings_.SwitchPaper();
+    SetPaperColourValue(settings_.paperColourValue());
+    Redraw();
+}
+
+void EcgStripPanel::mouseMoveEvent(QMouseEvent* event) {
+    emit backgroundMouseMoved();
+    QWidget::mouseMoveEvent(event);
+}
+
+void EcgStripPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit backgroundClicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace halvaro::ecgview
