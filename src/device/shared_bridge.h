@@ -1,0 +1,76 @@
+// The one bridge of the program, shared by the worker thread and the windows
+// (dongle commands, the terminate write at close). Every call into the
+// bridge takes the bridge lock; nobody waits for the lock longer than
+// kLockWait, so a hung bridge cannot freeze a window or the shut-down.
+//
+// Long reads are taken in slices of at most kReadSlice, releasing the lock
+// between slices: a window's dongle command gets its turn while the worker
+// waits for a reply, and a stop request ends the wait within one slice. The
+// bytes and the overall timeout are those of one read of the whole length.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "device/bridge.h"
+#include "device/clock.h"
+
+namespace halvaro::device {
+
+class SharedBridge {
+public:
+    static constexpr std::chrono::milliseconds kLockWait{1500};
+    static constexpr std::chrono::milliseconds kReadSlice{20};
+
+    SharedBridge(std::unique_ptr<Bridge> bridge, std::shared_ptr<Clock> clock);
+
+    // Runs f(Bridge&) holding the lock; nullopt (f not run) when the lock
+    // could not be had within kLockWait.
+    // (A function returning nothing gives std::monostate.)
+    template <class F, class R = std::invoke_result_t<F, Bridge&>>
+    auto WithLock(F&& f, std::chrono::milliseconds lockWait = kLockWait)
+        -> std::optional<std::conditional_t<std::is_void_v<R>, std::monostate, R>> {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_for(lockWait)) return std::nullopt;
+        if constexpr (std::is_void_v<R>) {
+            f(*bridge_);
+            return std::monostate{};
+        } else {
+            return f(*bridge_);
+        }
+    }
+
+    // Bridge::Write under the lock. Every write flushes the receive FIFO,
+    // so it also moves writeCount() on.
+    std::size_t Write(ByteSpan data, std::uint32_t writeTimeoutMs,
+                      std::chrono::milliseconds lockWait = kLockWait);
+    // Bridge::Read in slices; ends early on a failed transfer, a closed
+    // bridge or a stop request.
+    std::size_t Read(MutableByteSpan buffer, std::uint32_t readTimeoutMs,
+                     std::stop_token stop = {});
+
+    // The kept status, or kBridgeNotOpen when the lock cannot be had.
+    int status();
+    // The chip's status of the last write or read through this object
+    // (kBridgeNotOpen when the lock could not be had).
+    int lastTransferStatus() const { return lastTransfer_.load(); }
+    std::uint64_t writeCount() const { return writes_.load(); }
+    Clock& clock() { return *clock_; }
+    std::shared_ptr<Clock> sharedClock() const { return clock_; }
+
+private:
+    std::timed_mutex mutex_;  // guards bridge_: every call into the bridge, from any thread
+    std::unique_ptr<Bridge> bridge_;
+    std::shared_ptr<Clock> clock_;
+    std::atomic<std::uint64_t> writes_{0};
+    std::atomic<int> lastTransfer_{kBridgeOk};
+};
+
+}  // namespace halvaro::device
