@@ -12,5 +12,6 @@ inline constexpr int kExitBadInput = 2;
 
 void RegisterInfoCommand(CLI::App& app, int& exitCode);
 void RegisterImportCommand(CLI::App& app, int& exitCode);
+void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
 
 }  // namespace halvaro::cli

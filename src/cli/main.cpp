@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     halvaro::cli::RegisterInfoCommand(app, exitCode);
     halvaro::cli::RegisterImportCommand(app, exitCode);
+    halvaro::cli::RegisterDevicesCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

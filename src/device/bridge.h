@@ -38,7 +38,7 @@ enum BridgeStatus : int {
     kBridgeIoError = 3,         // a transfer with the chip failed
     kBridgeConfigMismatch = 4,  // the UART configuration read back differs
     kBridgeInvalidParameter = 5,
-    kBridgeTimeout = 6,         // fewer bytes than asked for within the timeout
+    kBridgeTimeout = 6,  // fewer bytes than asked for within the timeout
 };
 
 // Line speed codes: baud = 115200 x code. 2 is the normal speed, 8 the

@@ -24,7 +24,9 @@ bool SystemClock::SleepFor(Duration d, std::stop_token stop) {
     return !cv.wait_for(lock, stop, d, [] { return false; }) && !stop.stop_requested();
 }
 
-std::shared_ptr<Clock> MakeSystemClock() { return std::make_shared<SystemClock>(); }
+std::shared_ptr<Clock> MakeSystemClock() {
+    return std::make_shared<SystemClock>();
+}
 
 bool FakeClock::SleepFor(Duration d, std::stop_token stop) {
     if (stop.stop_requested()) return false;

@@ -50,6 +50,8 @@ private:
     std::atomic<std::int64_t> slept_{0};
 };
 
-inline constexpr Duration Milliseconds(std::int64_t ms) { return std::chrono::milliseconds(ms); }
+inline constexpr Duration Milliseconds(std::int64_t ms) {
+    return std::chrono::milliseconds(ms);
+}
 
 }  // namespace halvaro::device

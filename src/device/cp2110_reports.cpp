@@ -23,8 +23,8 @@ std::array<std::uint8_t, 2> UartEnableReport(bool enable) {
 }
 
 std::array<std::uint8_t, 2> PurgeReport(bool transmit, bool receive) {
-    return {kReportPurgeFifos,
-            static_cast<std::uint8_t>((transmit ? kPurgeTransmit : 0) | (receive ? kPurgeReceive : 0))};
+    return {kReportPurgeFifos, static_cast<std::uint8_t>((transmit ? kPurgeTransmit : 0) |
+                                                         (receive ? kPurgeReceive : 0))};
 }
 
 std::optional<std::array<std::uint8_t, 9>> UartConfigReport(const UartConfig& c) {

@@ -29,16 +29,18 @@ void Swap16(MutableByteSpan b, std::size_t at) {
 }
 
 void Swap32(MutableByteSpan b, std::size_t at) {
-    if (at + 4 <= b.size()) std::reverse(b.begin() + static_cast<std::ptrdiff_t>(at),
-                                         b.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    if (at + 4 <= b.size())
+        std::reverse(b.begin() + static_cast<std::ptrdiff_t>(at),
+                     b.begin() + static_cast<std::ptrdiff_t>(at + 4));
 }
 
 void SwapEcg01InfoBlock(MutableByteSpan block) {
-    for (const std::size_t at : {info::kFirmware, std::size_t{5}, std::size_t{7},
-                                 info::kEcg01SamplesPerSecond, info::kEcg01SecondsPerRecord,
-                                 info::kEcg01DcOffset})
+    for (const std::size_t at :
+         {info::kFirmware, std::size_t{5}, std::size_t{7}, info::kEcg01SamplesPerSecond,
+          info::kEcg01SecondsPerRecord, info::kEcg01DcOffset})
         Swap16(block, at);
-    for (const std::size_t at : {info::kEcg01TotalBytes, info::kEcg01DeviceId, info::kEcg01SecondId})
+    for (const std::size_t at :
+         {info::kEcg01TotalBytes, info::kEcg01DeviceId, info::kEcg01SecondId})
         Swap32(block, at);
 }
 
@@ -55,7 +57,9 @@ std::string FirmwareText(unsigned version) {
     return part(0, 1) + "." + part(1, 2) + "." + part(3, 2);
 }
 
-std::string IdentifierText(std::uint32_t id) { return fmt::format("{:08X}", id); }
+std::string IdentifierText(std::uint32_t id) {
+    return fmt::format("{:08X}", id);
+}
 
 std::uint32_t Ecg01RecordCount(std::uint32_t totalBytes, std::uint16_t samplesPerSecond,
                                std::uint16_t secondsPerRecord) {

@@ -45,7 +45,7 @@ using InfoBlock = std::array<std::uint8_t, kInfoBlockSize>;
 enum ModelCode : int { kModelBpm01 = 0, kModelBpm02 = 1, kModelEcg01 = 2, kModelEcg02 = 3 };
 inline constexpr int kInitialModelCode = kModelEcg01;
 inline constexpr std::array<std::string_view, 4> kModelNames = {"BPM-01", "BPM-02", "ECG-01",
-                                                                 "ECG-02"};
+                                                                "ECG-02"};
 
 namespace info {
 inline constexpr std::size_t kTag = 0;

@@ -43,11 +43,13 @@ std::optional<std::array<std::uint8_t, 4>> IdentifierBytes(std::string_view text
 DeviceLink::DeviceLink(SharedBridge& bridge, DeviceLinkState& state, std::stop_token stop)
     : bridge_(bridge), state_(state), stop_(std::move(stop)) {}
 
-bool DeviceLink::Pause(std::chrono::milliseconds ms) { return bridge_.clock().SleepFor(ms, stop_); }
+bool DeviceLink::Pause(std::chrono::milliseconds ms) {
+    return bridge_.clock().SleepFor(ms, stop_);
+}
 
 bool DeviceLink::Configure(int speedCode) {
-    return bridge_.WithLock([&](Bridge& b) { return b.Configure(speedCode); }).value_or(kBridgeNotOpen) ==
-           kBridgeOk;
+    return bridge_.WithLock([&](Bridge& b) { return b.Configure(speedCode); })
+               .value_or(kBridgeNotOpen) == kBridgeOk;
 }
 
 bool DeviceLink::SendSyncBurst() {
@@ -127,7 +129,8 @@ bool DeviceLink::ReadInformation() {
 bool DeviceLink::RepairSettingsIfNeeded() {
     const InfoBlock block = state_.DeviceInfoBlock();
     if (state_.BleMode.load() || state_.ModelCode.load() != kModelEcg02) return false;
-    if (std::equal(std::begin(kRepairLimits), std::end(kRepairLimits), block.begin() + info::kLimits))
+    if (std::equal(std::begin(kRepairLimits), std::end(kRepairLimits),
+                   block.begin() + info::kLimits))
         return false;
     DeviceSettings s;
     s.tachycardia = kRepairLimits[0];
@@ -159,9 +162,9 @@ bool DeviceLink::Erase() {
         if (!SendDongleDeviceCommand(kDongleDeviceErase, 0)) return false;
         // Success needs the device's answer: an erase that never reached
         // the monitor must not be reported as done.
-        return AwaitDevicePacket(5, 1000, [](const DonglePacket& p) {
-                   return p[2] == kDongleDeviceErase;
-               }).has_value();
+        return AwaitDevicePacket(5, 1000,
+                                 [](const DonglePacket& p) { return p[2] == kDongleDeviceErase; })
+            .has_value();
     }
     Configure(kNormalSpeedCode);
     SendSyncBurst();
@@ -181,28 +184,42 @@ bool DeviceLink::WriteSettings(const DeviceSettings& settings) {
     return WriteSettingsDirect(settings, *id);
 }
 
-bool DeviceLink::WriteSettingsDirect(const DeviceSettings& s, const std::array<std::uint8_t, 4>& id) {
+bool DeviceLink::WriteSettingsDirect(const DeviceSettings& s,
+                                     const std::array<std::uint8_t, 4>& id) {
     const auto dc = static_cast<std::uint16_t>(s.dcOffset);
-    const bool sent = SendRequest(
-        22, kDeviceSettings, 'W',
-        {s.tachycardia, s.bradycardia, s.pause, s.sensitivity, s.modeByte, SettingsYearByte(s.year),
-         static_cast<std::uint8_t>(s.month), static_cast<std::uint8_t>(s.day),
-         static_cast<std::uint8_t>(s.hour), static_cast<std::uint8_t>(s.minute),
-         static_cast<std::uint8_t>(s.second), id[0], id[1], id[2], id[3],
-         static_cast<std::uint8_t>(dc & 0xFF), static_cast<std::uint8_t>(dc >> 8), s.keyBeep,
-         s.heartBeatBeep, s.timeFormat});
+    const bool sent = SendRequest(22, kDeviceSettings, 'W',
+                                  {s.tachycardia,
+                                   s.bradycardia,
+                                   s.pause,
+                                   s.sensitivity,
+                                   s.modeByte,
+                                   SettingsYearByte(s.year),
+                                   static_cast<std::uint8_t>(s.month),
+                                   static_cast<std::uint8_t>(s.day),
+                                   static_cast<std::uint8_t>(s.hour),
+                                   static_cast<std::uint8_t>(s.minute),
+                                   static_cast<std::uint8_t>(s.second),
+                                   id[0],
+                                   id[1],
+                                   id[2],
+                                   id[3],
+                                   static_cast<std::uint8_t>(dc & 0xFF),
+                                   static_cast<std::uint8_t>(dc >> 8),
+                                   s.keyBeep,
+                                   s.heartBeatBeep,
+                                   s.timeFormat});
     std::array<std::uint8_t, 64> reply{};
     const std::size_t got = ReadReply(reply, 1000);
     return sent && got > 3 && reply[3] == kDeviceSettings;
 }
 
 bool DeviceLink::WriteSettingsViaDongle(const DeviceSettings& s) {
-    if (!SendDongleDeviceCommand(kDongleDeviceSettings, 2,
-                                 {SettingsYearByte(s.year), static_cast<std::uint8_t>(s.month),
-                                  static_cast<std::uint8_t>(s.day), static_cast<std::uint8_t>(s.hour),
-                                  static_cast<std::uint8_t>(s.minute),
-                                  static_cast<std::uint8_t>(s.second), s.keyBeep, s.heartBeatBeep,
-                                  s.timeFormat}))
+    if (!SendDongleDeviceCommand(
+            kDongleDeviceSettings, 2,
+            {SettingsYearByte(s.year), static_cast<std::uint8_t>(s.month),
+             static_cast<std::uint8_t>(s.day), static_cast<std::uint8_t>(s.hour),
+             static_cast<std::uint8_t>(s.minute), static_cast<std::uint8_t>(s.second), s.keyBeep,
+             s.heartBeatBeep, s.timeFormat}))
         return false;
     // The first packet (the dongle's acknowledgement) is taken as it comes.
     if (const auto first = ReadPacket(2000)) {
@@ -211,21 +228,19 @@ bool DeviceLink::WriteSettingsViaDongle(const DeviceSettings& s) {
         else
             HandleEvent(*first);
     }
-    return AwaitDevicePacket(5, 1000, [](const DonglePacket& p) {
-               return p[2] == kDongleDeviceSettings;
-           }).has_value();
+    return AwaitDevicePacket(5, 1000,
+                             [](const DonglePacket& p) { return p[2] == kDongleDeviceSettings; })
+        .has_value();
 }
 
 bool DeviceLink::ReadDongleInformation() {
     if (!SendDongleDeviceCommand(kDongleDeviceInfo, 1)) return false;
-    const auto identity = AwaitDevicePacket(5, 1000, [](const DonglePacket& p) {
-        return p[2] == kDongleDeviceInfo && p[3] == 1;
-    });
+    const auto identity = AwaitDevicePacket(
+        5, 1000, [](const DonglePacket& p) { return p[2] == kDongleDeviceInfo && p[3] == 1; });
     if (!identity) return false;
     if (!SendDongleDeviceCommand(kDongleDeviceInfo, 2)) return false;
-    const auto firmware = AwaitDevicePacket(5, 1000, [](const DonglePacket& p) {
-        return p[2] == kDongleDeviceInfo && p[3] == 2;
-    });
+    const auto firmware = AwaitDevicePacket(
+        5, 1000, [](const DonglePacket& p) { return p[2] == kDongleDeviceInfo && p[3] == 2; });
     if (!firmware) return false;
     const DonglePacket& a = *identity;
     const DonglePacket& f = *firmware;
@@ -249,9 +264,8 @@ bool DeviceLink::ReadDongleInformation() {
 
 std::optional<int> DeviceLink::ReadDongleRecordCounts() {
     if (!SendDongleDeviceCommand(kDongleDeviceRecords, 1)) return std::nullopt;
-    const auto counts = AwaitDevicePacket(5, 1000, [](const DonglePacket& p) {
-        return p[2] == kDongleDeviceRecords && p[3] == 1;
-    });
+    const auto counts = AwaitDevicePacket(
+        5, 1000, [](const DonglePacket& p) { return p[2] == kDongleDeviceRecords && p[3] == 1; });
     if (!counts) return std::nullopt;
     const std::uint8_t area0 = (*counts)[4], area1 = (*counts)[5];
     state_.UpdateDeviceInfoBlock([&](InfoBlock& b) {
@@ -299,7 +313,9 @@ void DeviceLink::HandleEvent(const DonglePacket& packet) {
     state_.LastEventCode.store(code);
 }
 
-void DeviceLink::CountDevicePacket() { ++packetCount_; }
+void DeviceLink::CountDevicePacket() {
+    ++packetCount_;
+}
 
 void DeviceLink::DongleCycleRead() {
     if (const auto packet = ReadPacket(10)) {
@@ -314,6 +330,48 @@ void DeviceLink::DongleCycleRead() {
         packetCount_ = 0;
         lastPublication_ = now;
     }
+}
+
+}  // namespace halvaro::device
+
+namespace halvaro::device {
+
+std::optional<DonglePacket> DeviceLink::AwaitEvent(std::uint8_t code,
+                                                   std::chrono::milliseconds wait) {
+    const TimePoint deadline = bridge_.clock().Now() + wait;
+    while (bridge_.clock().Now() < deadline && !stop_.stop_requested()) {
+        const auto packet = ReadPacket(100);
+        if (!packet) {
+            if (bridge_.lastTransferStatus() != kBridgeOk &&
+                bridge_.lastTransferStatus() != kBridgeTimeout)
+                return std::nullopt;  // the bridge is gone
+            continue;
+        }
+        if (IsDeviceTraffic(*packet)) {
+            CountDevicePacket();
+            continue;
+        }
+        HandleEvent(*packet);
+        if ((*packet)[0] == code) return packet;
+    }
+    return std::nullopt;
+}
+
+bool DeviceLink::ConnectDongle(std::chrono::milliseconds scanWait) {
+    if (!SendDongleCommand(bridge_, kDongleScan)) return false;
+    const auto scan = AwaitEvent(kEventScanResult, scanWait);
+    if (!scan) return false;
+    const auto addresses = ScanResultAddresses(*scan);
+    std::optional<std::uint8_t> row;
+    for (std::size_t i = 0; i < addresses.size() && !row; ++i)
+        if (addresses[i].rfind("5C", 0) == 0) row = static_cast<std::uint8_t>(i);
+    if (!row || !SendDongleCommand(bridge_, kDongleLink, *row)) return false;
+    if (!AwaitEvent(kEventLinked, std::chrono::milliseconds(2000))) return false;
+    if (!SendDongleCommand(bridge_, kDongleOpenChannel)) return false;
+    if (!AwaitEvent(kEventDataWritten, std::chrono::milliseconds(2000))) return false;
+    state_.BleLinked.store(true);
+    state_.BleLinkState.store(1);
+    return true;
 }
 
 }  // namespace halvaro::device

@@ -102,7 +102,7 @@ public:
     // "ECG-02" on the direct route: limits other than 100, 55, 2, 1 are
     // written back as those. True when a repair write was sent.
     bool RepairSettingsIfNeeded();
-    bool Erase();  // by route
+    bool Erase();                                        // by route
     bool WriteSettings(const DeviceSettings& settings);  // by route
     // Dongle route: 7/1 and 7/2 into the information block.
     bool ReadDongleInformation();
@@ -110,6 +110,10 @@ public:
     std::optional<int> ReadDongleRecordCounts();
     // Dongle route, once per worker cycle: one packet within 10 ms.
     void DongleCycleRead();
+    // Dongle route, for tools without the BLE link window: scan, link to the
+    // first device whose address starts with "5C", open the data channel,
+    // reading the dongle's events here. Sets BleLinked on success.
+    bool ConnectDongle(std::chrono::milliseconds scanWait = std::chrono::milliseconds(12000));
 
     // --- Building blocks (also for the download) ----------------------------
     bool Configure(int speedCode);
@@ -126,8 +130,9 @@ public:
     std::optional<DonglePacket> ReadPacket(std::uint32_t timeoutMs);
     // Reads up to `maxReads` packets until a device packet satisfies
     // `wanted`; dongle events met on the way are handed to the state.
-    std::optional<DonglePacket> AwaitDevicePacket(int maxReads, std::uint32_t timeoutMs,
-                                                  const std::function<bool(const DonglePacket&)>& wanted);
+    std::optional<DonglePacket> AwaitDevicePacket(
+        int maxReads, std::uint32_t timeoutMs,
+        const std::function<bool(const DonglePacket&)>& wanted);
     // Records a dongle event in the state.
     void HandleEvent(const DonglePacket& packet);
 
@@ -139,6 +144,7 @@ public:
     bool Pause(std::chrono::milliseconds ms);  // false when stopped
 
 private:
+    std::optional<DonglePacket> AwaitEvent(std::uint8_t code, std::chrono::milliseconds wait);
     bool WriteSettingsDirect(const DeviceSettings& settings, const std::array<std::uint8_t, 4>& id);
     bool WriteSettingsViaDongle(const DeviceSettings& settings);
     void CountDevicePacket();

@@ -15,7 +15,8 @@ std::vector<std::string> ScanResultAddresses(ByteSpan p) {
     std::vector<std::string> out;
     if (p.size() < 2) return out;
     const std::size_t claimed = p[1];
-    for (std::size_t i = 0; i < claimed && i < kMaxScanAddresses && 2 + 6 * (i + 1) <= p.size(); ++i) {
+    for (std::size_t i = 0; i < claimed && i < kMaxScanAddresses && 2 + 6 * (i + 1) <= p.size();
+         ++i) {
         const std::size_t at = 2 + 6 * i;
         out.push_back(fmt::format("{:02X}:{:02X}:{:02X}:{:02X}:{:02X}:{:02X}", p[at], p[at + 1],
                                   p[at + 2], p[at + 3], p[at + 4], p[at + 5]));
@@ -44,6 +45,8 @@ bool SendDongleCommand(SharedBridge& bridge, DongleCommand command, std::uint8_t
     return bridge.Write(frame, 1000) == frame.size();
 }
 
-bool TerminateLink(SharedBridge& bridge) { return SendDongleCommand(bridge, kDongleTerminate); }
+bool TerminateLink(SharedBridge& bridge) {
+    return SendDongleCommand(bridge, kDongleTerminate);
+}
 
 }  // namespace halvaro::device

@@ -47,7 +47,7 @@ enum DongleCommand : std::uint8_t {
 
 enum DongleEvent : std::uint8_t {
     kEventNone = 0,
-    kEventScanResult = 1,    // byte 1 device count, then 6 address bytes per device
+    kEventScanResult = 1,  // byte 1 device count, then 6 address bytes per device
     kEventLinked = 2,
     kEventTerminated = 3,
     kEventDataWritten = 0x93,  // byte 1 count

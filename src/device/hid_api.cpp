@@ -60,7 +60,8 @@ class SystemHidApiImpl final : public HidApi {
 public:
     SystemHidApiImpl() { initialised_ = hid_init() == 0; }
 
-    std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+    std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId,
+                                          std::uint16_t productId) override {
         std::vector<HidDeviceEntry> out;
         if (!initialised_) return out;
         std::lock_guard lock(mutex_);

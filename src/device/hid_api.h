@@ -39,7 +39,8 @@ class HidApi {
 public:
     virtual ~HidApi() = default;
     // Vendor and product 0 list every HID interface.
-    virtual std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
+    virtual std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId,
+                                                  std::uint16_t productId) = 0;
     // Nullptr when the device cannot be opened (gone, or no permission).
     virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
 };

@@ -49,7 +49,9 @@ int HidUartBridge::DescriptiveString(std::uint32_t index, std::string& text) {
     return kBridgeOk;
 }
 
-int HidUartBridge::IsOpened() { return device_ ? kBridgeOk : kBridgeNotOpen; }
+int HidUartBridge::IsOpened() {
+    return device_ ? kBridgeOk : kBridgeNotOpen;
+}
 
 int HidUartBridge::OpenIndex(std::uint32_t index) {
     if (device_) return kBridgeInvalidParameter;  // close the held handle first
@@ -97,7 +99,8 @@ int HidUartBridge::GetUartConfig(UartConfig& config) {
     r[0] = cp2110::kReportUartConfig;
     const int n = device_->GetFeatureReport(r);
     if (n < 0) return kBridgeIoError;
-    const auto parsed = cp2110::ParseUartConfigReport(ByteSpan(r).first(static_cast<std::size_t>(n)));
+    const auto parsed =
+        cp2110::ParseUartConfigReport(ByteSpan(r).first(static_cast<std::size_t>(n)));
     if (!parsed) return kBridgeIoError;
     config = *parsed;
     return kBridgeOk;
@@ -166,7 +169,8 @@ int HidUartBridge::ReadRaw(MutableByteSpan buffer, std::uint32_t& received) {
             status = kBridgeTimeout;
             break;
         }
-        const auto payload = cp2110::DataPayload(ByteSpan(report).first(static_cast<std::size_t>(n)));
+        const auto payload =
+            cp2110::DataPayload(ByteSpan(report).first(static_cast<std::size_t>(n)));
         if (!payload) continue;  // not a data report: nothing for the UART stream
         if (rxStart_ > 0 && rxStart_ == rx_.size()) {
             rx_.clear();

@@ -33,8 +33,8 @@ void BridgeNodeTracker::Seed(const std::string& node, bool isBridge) {
     if (isBridge) bridges_.insert(node);
 }
 
-std::optional<DeviceChange> BridgeNodeTracker::OnEvent(std::string_view action, const std::string& node,
-                                                       bool isBridge) {
+std::optional<DeviceChange> BridgeNodeTracker::OnEvent(std::string_view action,
+                                                       const std::string& node, bool isBridge) {
     if (action == "add") {
         if (!isBridge) return std::nullopt;
         bridges_.insert(node);
@@ -80,7 +80,8 @@ public:
         udev* u = udev_new();
         if (u == nullptr) return nullptr;
         udev_monitor* m = udev_monitor_new_from_netlink(u, "udev");
-        if (m == nullptr || udev_monitor_filter_add_match_subsystem_devtype(m, "hidraw", nullptr) < 0 ||
+        if (m == nullptr ||
+            udev_monitor_filter_add_match_subsystem_devtype(m, "hidraw", nullptr) < 0 ||
             udev_monitor_enable_receiving(m) < 0 || udev_monitor_get_fd(m) < 0) {
             if (m != nullptr) udev_monitor_unref(m);
             udev_unref(u);
@@ -147,7 +148,9 @@ private:
 
 class PollingHotplugMonitor final : public HotplugMonitor {
 public:
-    explicit PollingHotplugMonitor(BridgeLister lister) : lister_(std::move(lister)) { last_ = Current(); }
+    explicit PollingHotplugMonitor(BridgeLister lister) : lister_(std::move(lister)) {
+        last_ = Current();
+    }
 
     int fd() const override { return -1; }
     std::string_view kind() const override { return "polling"; }

@@ -58,7 +58,8 @@ public:
     // A node present at start.
     void Seed(const std::string& node, bool isBridge);
     // An "add" or "remove" of a node; the event to report, if any.
-    std::optional<DeviceChange> OnEvent(std::string_view action, const std::string& node, bool isBridge);
+    std::optional<DeviceChange> OnEvent(std::string_view action, const std::string& node,
+                                        bool isBridge);
     std::size_t bridgeCount() const { return bridges_.size(); }
 
 private:

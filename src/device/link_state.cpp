@@ -8,14 +8,16 @@ bool DeviceLinkState::TryPost(std::uint8_t code) {
     std::uint16_t now = mailbox_.load();
     do {
         if ((now & 0xFF) != 0) return false;
-    } while (!mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(kResultWaiting << 8 | code)));
+    } while (!mailbox_.compare_exchange_weak(
+        now, static_cast<std::uint16_t>(kResultWaiting << 8 | code)));
     NotifyChange();
     return true;
 }
 
 void DeviceLinkState::SetCommandResult(std::uint8_t result) {
     std::uint16_t now = mailbox_.load();
-    while (!mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(result << 8 | (now & 0xFF)))) {
+    while (!mailbox_.compare_exchange_weak(
+        now, static_cast<std::uint16_t>(result << 8 | (now & 0xFF)))) {
     }
     NotifyChange();
 }
@@ -24,7 +26,8 @@ bool DeviceLinkState::ReplaceCommandResult(std::uint8_t from, std::uint8_t to) {
     std::uint16_t now = mailbox_.load();
     do {
         if ((now >> 8) != from) return false;
-    } while (!mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(to << 8 | (now & 0xFF))));
+    } while (
+        !mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(to << 8 | (now & 0xFF))));
     NotifyChange();
     return true;
 }
@@ -59,11 +62,14 @@ DeviceLinkState::DeviceChangeSnapshot DeviceLinkState::DeviceChangeNow() const {
 
 void DeviceLinkState::SetDeviceChangeCode(std::uint8_t code) {
     std::uint16_t now = change_.load();
-    while (!change_.compare_exchange_weak(now, static_cast<std::uint16_t>((now & kPendingBit) | code))) {
+    while (!change_.compare_exchange_weak(now,
+                                          static_cast<std::uint16_t>((now & kPendingBit) | code))) {
     }
 }
 
-void DeviceLinkState::ClearDeviceChangePending() { change_.fetch_and(static_cast<std::uint16_t>(~kPendingBit)); }
+void DeviceLinkState::ClearDeviceChangePending() {
+    change_.fetch_and(static_cast<std::uint16_t>(~kPendingBit));
+}
 
 void DeviceLinkState::OnDeviceChange(DeviceChange change) {
     const std::uint8_t code = change == DeviceChange::Arrival ? kDeviceArrived : kDeviceRemoved;

@@ -65,7 +65,7 @@ struct DeviceSettings {
 
 // The record whose file path was built last by a download.
 struct LastSavedRecordInfo {
-    std::string identifier;  // 8 hexadecimal digits
+    std::string identifier;   // 8 hexadecimal digits
     std::string monthFolder;  // yyyymm
     std::string dayFolder;    // dd
     std::string timeText;     // hhmmss
@@ -77,7 +77,9 @@ using MeasurementHeaderBytes = std::array<std::uint8_t, 256>;
 class DeviceLinkState {
 public:
     // --- Mailbox and result ------------------------------------------------
-    std::uint8_t CommandMailbox() const { return static_cast<std::uint8_t>(mailbox_.load() & 0xFF); }
+    std::uint8_t CommandMailbox() const {
+        return static_cast<std::uint8_t>(mailbox_.load() & 0xFF);
+    }
     std::uint8_t CommandResult() const { return static_cast<std::uint8_t>(mailbox_.load() >> 8); }
     // When the mailbox is 0: stores `code` and the result 56 together.
     [[nodiscard]] bool TryPost(std::uint8_t code);
@@ -93,7 +95,9 @@ public:
     bool ClearCommandMailboxIf(std::uint8_t code);
 
     // --- Device changes ----------------------------------------------------
-    std::uint8_t DeviceChangeCode() const { return static_cast<std::uint8_t>(change_.load() & 0xFF); }
+    std::uint8_t DeviceChangeCode() const {
+        return static_cast<std::uint8_t>(change_.load() & 0xFF);
+    }
     bool DeviceChangePending() const { return (change_.load() & kPendingBit) != 0; }
     struct DeviceChangeSnapshot {
         std::uint8_t code;
@@ -109,11 +113,11 @@ public:
     // Start-up: code 150, rescan and information requests set, poll 700 ms.
     void ApplyStartupValues();
 
-    std::atomic<bool> RescanRequest{true};         // start-up sets; worker clears
+    std::atomic<bool> RescanRequest{true};           // start-up sets; worker clears
     std::atomic<std::uint8_t> DeviceInfoRequest{1};  // start-up, handler set 1; worker sets 2
-    std::atomic<bool> UsbLinked{false};            // worker
-    std::atomic<bool> BleLinked{false};            // worker, dongle timer
-    std::atomic<bool> BleMode{false};              // worker (probe)
+    std::atomic<bool> UsbLinked{false};              // worker
+    std::atomic<bool> BleLinked{false};              // worker, dongle timer
+    std::atomic<bool> BleMode{false};                // worker (probe)
     std::atomic<std::int32_t> ModelCode{kInitialModelCode};  // worker
     std::atomic<std::int32_t> WorkerPollInterval{700};       // start-up; milliseconds
     std::atomic<std::int32_t> ProgressPercent{0};            // worker

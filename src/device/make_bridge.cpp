@@ -9,8 +9,9 @@ namespace halvaro::device {
 
 Result<EmulateTarget> ParseEmulateModel(std::string_view text) {
     std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    });
     EmulateTarget t;
     std::string_view rest = upper;
     if (rest.rfind("BLE:", 0) == 0) {
@@ -30,7 +31,8 @@ Result<EmulateTarget> ParseEmulateModel(std::string_view text) {
 
 Result<std::unique_ptr<Bridge>> MakeBridge(std::optional<std::string> emulateModel,
                                            std::shared_ptr<Clock> clock) {
-    if (!emulateModel) return std::unique_ptr<Bridge>(std::make_unique<HidUartBridge>(SystemHidApi(), clock));
+    if (!emulateModel)
+        return std::unique_ptr<Bridge>(std::make_unique<HidUartBridge>(SystemHidApi(), clock));
     auto target = ParseEmulateModel(*emulateModel);
     if (!target) return target.error();
     emulator::EmulatorOptions options;

@@ -36,7 +36,8 @@ std::size_t SharedBridge::Read(MutableByteSpan buffer, std::uint32_t readTimeout
             int transfer;
         };
         const auto outcome = WithLock([&](Bridge& b) {
-            const std::size_t got = b.Read(buffer.subspan(total), static_cast<std::uint32_t>(slice.count()));
+            const std::size_t got =
+                b.Read(buffer.subspan(total), static_cast<std::uint32_t>(slice.count()));
             return Outcome{got, b.lastTransferStatus()};
         });
         lastTransfer_.store(outcome ? outcome->transfer : kBridgeNotOpen);

@@ -33,11 +33,17 @@ USBThread::USBThread(std::shared_ptr<DeviceLinkState> state, std::shared_ptr<Sha
     worker_->bridge = std::move(bridge);
 }
 
-USBThread::~USBThread() { Shutdown(); }
+USBThread::~USBThread() {
+    Shutdown();
+}
 
-void USBThread::SetTransferHandlers(TransferHandlers handlers) { worker_->handlers = std::move(handlers); }
+void USBThread::SetTransferHandlers(TransferHandlers handlers) {
+    worker_->handlers = std::move(handlers);
+}
 
-void USBThread::SetWallClock(std::function<CivilTime()> now) { worker_->wallClock = std::move(now); }
+void USBThread::SetWallClock(std::function<CivilTime()> now) {
+    worker_->wallClock = std::move(now);
+}
 
 void USBThread::Start() {
     if (thread_.joinable()) return;
@@ -66,8 +72,10 @@ bool USBThread::Close(std::chrono::milliseconds budget) {
     if (thread_.joinable()) thread_.request_stop();
     const auto half = budget / 2;
     const auto frame = DongleCommandFrame(kDongleTerminate);
-    worker_->bridge->Write(frame, 1000, std::chrono::duration_cast<std::chrono::milliseconds>(half));
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    worker_->bridge->Write(frame, 1000,
+                           std::chrono::duration_cast<std::chrono::milliseconds>(half));
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     return Shutdown(std::max(budget - spent, std::chrono::milliseconds(0)));
 }
 
@@ -79,7 +87,8 @@ void USBThread::Worker::Run(std::stop_token stop) {
     WorkerContext context{link, *state, stop, 0};
     while (!stop.stop_requested()) {
         Cycle(link, context);
-        const int pause = state->BleMode.load() ? 10 : std::max(1, state->WorkerPollInterval.load());
+        const int pause =
+            state->BleMode.load() ? 10 : std::max(1, state->WorkerPollInterval.load());
         bridge->clock().SleepFor(std::chrono::milliseconds(pause), stop);
     }
     {

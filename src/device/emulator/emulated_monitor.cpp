@@ -8,10 +8,11 @@ namespace halvaro::device::emulator {
 
 namespace {
 
-constexpr Duration kFrameGap = std::chrono::milliseconds(50);   // a partial frame older than this is dropped
+constexpr Duration kFrameGap =
+    std::chrono::milliseconds(50);  // a partial frame older than this is dropped
 constexpr Duration kSpeedFallback = std::chrono::milliseconds(3000);
 constexpr Duration kReplyLatency = std::chrono::microseconds(800);
-constexpr Duration kBleLatency = std::chrono::milliseconds(15);   // two connection intervals
+constexpr Duration kBleLatency = std::chrono::milliseconds(15);  // two connection intervals
 constexpr Duration kBlePacketGap = std::chrono::microseconds(1250);
 constexpr Duration kScanTime = std::chrono::milliseconds(1200);
 constexpr Duration kLinkTime = std::chrono::milliseconds(400);
@@ -34,7 +35,8 @@ std::uint32_t DefaultDeviceId(const std::string& model) {
     return 0x4B31C0DE;
 }
 
-DonglePacket DevicePacket(std::uint8_t command, std::uint8_t sub, std::initializer_list<std::uint8_t> payload) {
+DonglePacket DevicePacket(std::uint8_t command, std::uint8_t sub,
+                          std::initializer_list<std::uint8_t> payload) {
     DonglePacket p{};
     p[0] = kDeviceTrafficMark;
     p[1] = static_cast<std::uint8_t>(2 + payload.size());
@@ -79,8 +81,8 @@ std::vector<DonglePacket> PagePackets(std::uint8_t command, std::uint8_t sub, By
 }  // namespace
 
 int MonitorLog::CountFrames(std::uint8_t code) const {
-    return static_cast<int>(std::count_if(frames.begin(), frames.end(),
-                                          [&](const auto& f) { return f[1] == code; }));
+    return static_cast<int>(
+        std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return f[1] == code; }));
 }
 
 EmulatedMonitor::EmulatedMonitor(EmulatorOptions options)
@@ -108,7 +110,9 @@ EmulatedMonitor::EmulatedMonitor(EmulatorOptions options)
     }
 }
 
-std::uint32_t EmulatedMonitor::NormalBaud() const { return BaudOfSpeedCode(kNormalSpeedCode); }
+std::uint32_t EmulatedMonitor::NormalBaud() const {
+    return BaudOfSpeedCode(kNormalSpeedCode);
+}
 
 void EmulatedMonitor::Schedule(TimePoint at, std::function<void(TimePoint)> action) {
     events_.emplace(at, std::move(action));
@@ -128,7 +132,9 @@ void EmulatedMonitor::Advance(TimePoint now) {
     }
 }
 
-bool EmulatedMonitor::Connected(TimePoint now) { return !disconnectAt_ || now < *disconnectAt_; }
+bool EmulatedMonitor::Connected(TimePoint now) {
+    return !disconnectAt_ || now < *disconnectAt_;
+}
 
 void EmulatedMonitor::Reconnect(TimePoint now) {
     line_.Clear();
@@ -149,9 +155,10 @@ void EmulatedMonitor::HostWrite(ByteSpan bytes, TimePoint now) {
         return;
     }
     // Reports of 63 bytes a millisecond to the bridge, then the UART.
-    const auto reports = static_cast<std::int64_t>((bytes.size() + kReportPayload - 1) / kReportPayload);
-    const TimePoint arrival = now + reports * kReportInterval +
-                              static_cast<std::int64_t>(bytes.size()) * ByteTime(uart);
+    const auto reports =
+        static_cast<std::int64_t>((bytes.size() + kReportPayload - 1) / kReportPayload);
+    const TimePoint arrival =
+        now + reports * kReportInterval + static_cast<std::int64_t>(bytes.size()) * ByteTime(uart);
     std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
     Schedule(arrival, [this, copy = std::move(copy)](TimePoint at) { Receive(copy, at); });
 }
@@ -188,7 +195,8 @@ std::size_t EmulatedMonitor::HostRead(MutableByteSpan out, TimePoint now) {
 std::optional<TimePoint> EmulatedMonitor::NextActivity(TimePoint now) {
     Advance(now);
     std::optional<TimePoint> next = line_.NextArrival(now);
-    if (!events_.empty() && (!next || events_.begin()->first < *next)) next = events_.begin()->first;
+    if (!events_.empty() && (!next || events_.begin()->first < *next))
+        next = events_.begin()->first;
     return next;
 }
 
@@ -230,8 +238,10 @@ InfoBlock EmulatedMonitor::HostInfoBlock() const {
     WriteU16LE(b, 7, 0x0203);
     WriteFieldText(b, info::kModel, 6, options_.model);
     if (options_.model == "ECG-01") {
-        const auto perRecord = static_cast<std::uint32_t>(kEcg01SamplesPerSecond * kEcg01SecondsPerRecord * 2);
-        WriteU32LE(b, info::kEcg01TotalBytes, static_cast<std::uint32_t>(records_.size()) * perRecord);
+        const auto perRecord =
+            static_cast<std::uint32_t>(kEcg01SamplesPerSecond * kEcg01SecondsPerRecord * 2);
+        WriteU32LE(b, info::kEcg01TotalBytes,
+                   static_cast<std::uint32_t>(records_.size()) * perRecord);
         WriteU32LE(b, info::kEcg01DeviceId, deviceId_);
         WriteU16LE(b, info::kEcg01SamplesPerSecond, kEcg01SamplesPerSecond);
         b[info::kEcg01KeyBeep] = keyBeep_;
@@ -293,11 +303,14 @@ void EmulatedMonitor::ProcessDirectFrame(const Frame& f, TimePoint at) {
             break;
         }
         case kDeviceSpeed:
-            if (f[4] >= kNormalSpeedCode && f[4] <= kDownloadSpeedCode) deviceBaud_ = BaudOfSpeedCode(f[4]);
+            if (f[4] >= kNormalSpeedCode && f[4] <= kDownloadSpeedCode)
+                deviceBaud_ = BaudOfSpeedCode(f[4]);
             break;
         case kDeviceTransfer: {
             const int area = f[5] == 1 ? 1 : 0;
-            const auto inArea = [&](int i) { return records_[static_cast<std::size_t>(i)].area == area; };
+            const auto inArea = [&](int i) {
+                return records_[static_cast<std::size_t>(i)].area == area;
+            };
             const int n = static_cast<int>(records_.size());
             if (f[4] == kTransferFirst) {
                 cursor_ = -1;
@@ -338,7 +351,8 @@ void EmulatedMonitor::SendRecord(int index, TimePoint at) {
     const bool corrupt = faults_.badChecksumOnceForRecord == index;
     if (corrupt) faults_.badChecksumOnceForRecord.reset();
     log_.servedRecords.push_back(index);
-    Send(DirectRouteBytes(records_[static_cast<std::size_t>(index)], options_.model == "ECG-01", corrupt),
+    Send(DirectRouteBytes(records_[static_cast<std::size_t>(index)], options_.model == "ECG-01",
+                          corrupt),
          at + kReplyLatency);
 }
 
@@ -429,16 +443,19 @@ void EmulatedMonitor::ProcessDeviceCommand(const Frame& f, TimePoint at) {
         SendPackets({p}, at, false);
     } else if (command == kDongleDeviceInfo && sub == 2) {
         const auto fw = options_.firmwareVersion;
-        SendPackets({DevicePacket(command, sub, {static_cast<std::uint8_t>(fw >> 8),
-                                                 static_cast<std::uint8_t>(fw), keyBeep_,
-                                                 heartBeatBeep_, timeFormat_})},
-                    at, false);
+        SendPackets(
+            {DevicePacket(command, sub,
+                          {static_cast<std::uint8_t>(fw >> 8), static_cast<std::uint8_t>(fw),
+                           keyBeep_, heartBeatBeep_, timeFormat_})},
+            at, false);
     } else if (command == kDongleDeviceRecords && sub == 1) {
         std::size_t count[2] = {0, 0};
         for (const StoredRecord& r : records_) ++count[r.area == 1 ? 1 : 0];
-        SendPackets({DevicePacket(command, sub, {static_cast<std::uint8_t>(std::min<std::size_t>(count[0], 255)),
-                                                 static_cast<std::uint8_t>(std::min<std::size_t>(count[1], 255))})},
-                    at, false);
+        SendPackets(
+            {DevicePacket(command, sub,
+                          {static_cast<std::uint8_t>(std::min<std::size_t>(count[0], 255)),
+                           static_cast<std::uint8_t>(std::min<std::size_t>(count[1], 255))})},
+            at, false);
     } else if (command == kDongleDeviceRecords && sub == 2) {
         std::vector<DonglePacket> packets = {AckPacket(command, sub, 'R')};
         if (f[7] < records_.size()) {
@@ -453,7 +470,8 @@ void EmulatedMonitor::ProcessDeviceCommand(const Frame& f, TimePoint at) {
             const std::vector<std::uint8_t> stream = DonglePageStream(*r);
             const std::size_t from = std::size_t{f[9]} * kPageSize;
             if (from < stream.size()) {
-                const auto page = PagePackets(command, sub, ByteSpan(stream).subspan(from, kPageSize));
+                const auto page =
+                    PagePackets(command, sub, ByteSpan(stream).subspan(from, kPageSize));
                 packets.insert(packets.end(), page.begin(), page.end());
             }
         }
@@ -474,12 +492,14 @@ void EmulatedMonitor::ProcessDeviceCommand(const Frame& f, TimePoint at) {
 void EmulatedMonitor::SendPackets(std::vector<DonglePacket> packets, TimePoint at, bool dataPage) {
     if (dataPage && packets.size() > kPagePackets) {
         // Faults apply to the page's packets (after the acknowledgement).
-        if (faults_.swapPacketOnce && *faults_.swapPacketOnce + 2 < static_cast<int>(packets.size())) {
+        if (faults_.swapPacketOnce &&
+            *faults_.swapPacketOnce + 2 < static_cast<int>(packets.size())) {
             const auto k = static_cast<std::size_t>(*faults_.swapPacketOnce) + 1;
             std::swap(packets[k], packets[k + 1]);
             faults_.swapPacketOnce.reset();
         }
-        if (faults_.dropPacketOnce && *faults_.dropPacketOnce + 1 < static_cast<int>(packets.size())) {
+        if (faults_.dropPacketOnce &&
+            *faults_.dropPacketOnce + 1 < static_cast<int>(packets.size())) {
             packets.erase(packets.begin() + *faults_.dropPacketOnce + 1);
             faults_.dropPacketOnce.reset();
         }

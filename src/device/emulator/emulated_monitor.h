@@ -40,9 +40,9 @@ namespace halvaro::device::emulator {
 struct EmulatorOptions {
     std::string model = "ECG-02";
     bool viaDongle = false;
-    std::optional<std::uint32_t> deviceId;               // a fixed one per model otherwise
-    std::optional<std::vector<StoredRecord>> records;    // generated otherwise
-    std::optional<CivilTime> reference;                  // now otherwise
+    std::optional<std::uint32_t> deviceId;             // a fixed one per model otherwise
+    std::optional<std::vector<StoredRecord>> records;  // generated otherwise
+    std::optional<CivilTime> reference;                // now otherwise
     std::uint16_t firmwareVersion = 12000;
     // Settings as the monitor starts.
     std::uint8_t tachycardia = 120, bradycardia = 50, pause = 3, sensitivity = 0;
@@ -52,18 +52,19 @@ struct EmulatorOptions {
 
 // Faults to inject. Each "once" fault clears itself when it has fired.
 struct FaultPlan {
-    std::optional<std::uint64_t> disconnectAfterBytes;  // the monitor vanishes after sending this many more bytes
-    std::optional<int> badChecksumOnceForRecord;        // record index (0-based, device order)
-    std::optional<int> dropPacketOnce;                  // sequence number in the next data page
-    std::optional<int> swapPacketOnce;                  // this packet and the next change places
-    bool silent = false;                                // frames are ignored
-    bool shortReplyOnce = false;                        // the next reply lacks its last byte
+    std::optional<std::uint64_t>
+        disconnectAfterBytes;  // the monitor vanishes after sending this many more bytes
+    std::optional<int> badChecksumOnceForRecord;  // record index (0-based, device order)
+    std::optional<int> dropPacketOnce;            // sequence number in the next data page
+    std::optional<int> swapPacketOnce;            // this packet and the next change places
+    bool silent = false;                          // frames are ignored
+    bool shortReplyOnce = false;                  // the next reply lacks its last byte
 };
 
 // What the monitor has seen and done, for tests and the demo's log.
 struct MonitorLog {
     int syncBursts = 0;
-    int lostFrames = 0;  // arrived at the wrong line speed
+    int lostFrames = 0;                                // arrived at the wrong line speed
     std::vector<std::array<std::uint8_t, 64>> frames;  // every other frame, the newest 512
     std::vector<int> servedRecords;  // record indexes sent on the direct route, in order
     std::vector<std::array<std::uint8_t, 3>> pagesServed;  // dongle 4/3: byte 44, byte 0, page
@@ -103,8 +104,10 @@ public:
     // The information block as the monitor sends it (device byte order).
     InfoBlock WireInfoBlock() const;
     // The address the monitor is found under in a scan.
-    static constexpr std::array<std::uint8_t, 6> kMonitorAddress = {0x5C, 0xF3, 0x70, 0x1A, 0x2B, 0x3C};
-    static constexpr std::array<std::uint8_t, 6> kNeighbourAddress = {0xA4, 0xC1, 0x38, 0x2F, 0x90, 0x11};
+    static constexpr std::array<std::uint8_t, 6> kMonitorAddress = {0x5C, 0xF3, 0x70,
+                                                                    0x1A, 0x2B, 0x3C};
+    static constexpr std::array<std::uint8_t, 6> kNeighbourAddress = {0xA4, 0xC1, 0x38,
+                                                                      0x2F, 0x90, 0x11};
 
 private:
     using Frame = std::array<std::uint8_t, 64>;

@@ -38,9 +38,12 @@ struct Beat {
 
 double MeanRr(Rhythm r) {
     switch (r) {
-        case Rhythm::Slow: return 60.0 / 45;
-        case Rhythm::Fast: return 60.0 / 130;
-        default: return 60.0 / 72;
+        case Rhythm::Slow:
+            return 60.0 / 45;
+        case Rhythm::Fast:
+            return 60.0 / 130;
+        default:
+            return 60.0 / 72;
     }
 }
 
@@ -56,7 +59,8 @@ std::vector<Beat> PlaceBeats(const EcgStripSpec& spec, Random& random) {
         double next;
         if (spec.rhythm == Rhythm::Irregular) {
             next = 0.42 + 0.7 * random.Uniform();
-        } else if (spec.rhythm == Rhythm::Ectopic && ++sinceEctopic >= 4 + static_cast<int>(3 * random.Uniform())) {
+        } else if (spec.rhythm == Rhythm::Ectopic &&
+                   ++sinceEctopic >= 4 + static_cast<int>(3 * random.Uniform())) {
             // A premature beat, then the compensatory pause.
             sinceEctopic = 0;
             const double coupling = 0.6 * base;
@@ -76,11 +80,16 @@ std::vector<Beat> PlaceBeats(const EcgStripSpec& spec, Random& random) {
 
 std::string_view RhythmName(Rhythm rhythm) {
     switch (rhythm) {
-        case Rhythm::Normal: return "normal";
-        case Rhythm::Slow: return "slow";
-        case Rhythm::Fast: return "fast";
-        case Rhythm::Irregular: return "irregular";
-        case Rhythm::Ectopic: return "ectopic";
+        case Rhythm::Normal:
+            return "normal";
+        case Rhythm::Slow:
+            return "slow";
+        case Rhythm::Fast:
+            return "fast";
+        case Rhythm::Irregular:
+            return "irregular";
+        case Rhythm::Ectopic:
+            return "ectopic";
     }
     return "normal";
 }
@@ -100,8 +109,10 @@ EcgStrip GenerateEcgStrip(const EcgStripSpec& spec) {
             waves = {{0.0, 0.035, 1.5}, {0.07, 0.03, -0.5}, {qt * 0.75, 0.07, -0.45}};
         } else {
             if (spec.rhythm != Rhythm::Irregular) waves.push_back({-0.17, 0.022, 0.14});
-            waves.insert(waves.end(), {{-0.03, 0.009, -0.12}, {0.0, 0.011, 1.25},
-                                       {0.028, 0.01, -0.28}, {qt * 0.68, 0.045, 0.32}});
+            waves.insert(waves.end(), {{-0.03, 0.009, -0.12},
+                                       {0.0, 0.011, 1.25},
+                                       {0.028, 0.01, -0.28},
+                                       {qt * 0.68, 0.045, 0.32}});
         }
         for (const Wave& w : waves) {
             const double centre = b.at + w.offset;
@@ -119,9 +130,12 @@ EcgStrip GenerateEcgStrip(const EcgStripSpec& spec) {
     strip.samples.resize(mv.size());
     for (std::size_t i = 0; i < mv.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        double v = mv[i] + 0.06 * std::sin(2 * M_PI * 0.28 * t + wanderPhase) + 0.012 * random.Normal();
-        if (spec.rhythm == Rhythm::Irregular) v += 0.04 * std::sin(2 * M_PI * 6.3 * t);  // fibrillatory waves
-        const double units = std::clamp(v * spec.unitsPerMillivolt, -double(spec.limit), double(spec.limit));
+        double v =
+            mv[i] + 0.06 * std::sin(2 * M_PI * 0.28 * t + wanderPhase) + 0.012 * random.Normal();
+        if (spec.rhythm == Rhythm::Irregular)
+            v += 0.04 * std::sin(2 * M_PI * 6.3 * t);  // fibrillatory waves
+        const double units =
+            std::clamp(v * spec.unitsPerMillivolt, -double(spec.limit), double(spec.limit));
         strip.samples[i] = static_cast<std::int16_t>(std::lround(units));
     }
 

@@ -20,8 +20,8 @@ TimePoint LineModel::Send(ByteSpan bytes, TimePoint start, std::uint32_t baud) {
     for (const std::uint8_t b : bytes) {
         t += perByte;
         // The first report after the byte has crossed the UART carries it.
-        TimePoint report = TimePoint((t.count() + kReportInterval.count() - 1) / kReportInterval.count() *
-                                     kReportInterval.count());
+        TimePoint report = TimePoint((t.count() + kReportInterval.count() - 1) /
+                                     kReportInterval.count() * kReportInterval.count());
         if (report < lastReport_) report = lastReport_;
         if (report == lastReport_ && lastReportCount_ >= kReportPayload) report += kReportInterval;
         if (report != lastReport_) {
@@ -68,7 +68,8 @@ std::optional<TimePoint> LineModel::NextArrival(TimePoint now) const {
 
 void LineModel::DropVisible(TimePoint now) {
     while (!reports_.empty() && reports_.front().at <= now) {
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(reports_.front().count));
+        bytes_.erase(bytes_.begin(),
+                     bytes_.begin() + static_cast<std::ptrdiff_t>(reports_.front().count));
         reports_.pop_front();
     }
 }

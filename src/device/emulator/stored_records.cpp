@@ -52,9 +52,9 @@ std::vector<StoredRecord> EcgRecords(const RecordSetSpec& spec) {
         int area;
     };
     std::vector<Plan> plans = {
-        {Rhythm::Normal, 58, 7, 41, 0},   {Rhythm::Slow, 44, 22, 5, 0},
-        {Rhythm::Fast, 31, 13, 17, 0},    {Rhythm::Irregular, 19, 18, 52, 0},
-        {Rhythm::Ectopic, 8, 9, 3, 1},    {Rhythm::Normal, 2, 20, 30, 1},
+        {Rhythm::Normal, 58, 7, 41, 0}, {Rhythm::Slow, 44, 22, 5, 0},
+        {Rhythm::Fast, 31, 13, 17, 0},  {Rhythm::Irregular, 19, 18, 52, 0},
+        {Rhythm::Ectopic, 8, 9, 3, 1},  {Rhythm::Normal, 2, 20, 30, 1},
     };
     if (ecg01) {
         plans.pop_back();  // five strips, all in area 0
@@ -63,12 +63,13 @@ std::vector<StoredRecord> EcgRecords(const RecordSetSpec& spec) {
     std::vector<StoredRecord> out;
     std::uint32_t seed = 11;
     for (const Plan& p : plans) {
-        const EcgStrip strip = GenerateEcgStrip(
-            {p.rhythm, 30, rate, gain, records::kRecorderDigitalLimit, seed});
+        const EcgStrip strip =
+            GenerateEcgStrip({p.rhythm, 30, rate, gain, records::kRecorderDigitalLimit, seed});
         records::EcgHeaderSpec h;
         h.model = spec.model;
         h.deviceId = spec.deviceId;
-        h.at = TimeBefore(spec.reference, p.daysBack, p.hour, p.minute, 12 + static_cast<int>(seed % 40));
+        h.at = TimeBefore(spec.reference, p.daysBack, p.hour, p.minute,
+                          12 + static_cast<int>(seed % 40));
         h.samplesPerSecond = rate;
         h.sampleCount = strip.samples.size();
         StoredRecord r;
@@ -104,7 +105,8 @@ std::vector<StoredRecord> BpRecords(const RecordSetSpec& spec) {
         records::BpHeaderSpec h;
         h.model = spec.model;
         h.deviceId = spec.deviceId;
-        h.at = TimeBefore(spec.reference, 118 - i * 5, kHours[period], (i * 13) % 60, (i * 29) % 60);
+        h.at =
+            TimeBefore(spec.reference, 118 - i * 5, kHours[period], (i * 13) % 60, (i * 29) % 60);
         h.systolic = kSys[cls] + (i % 3) - 1;
         h.diastolic = kDia[cls] + (i % 2);
         if (records::WhoClassOfPressures(h.systolic, h.diastolic) != cls + 1) {
@@ -116,12 +118,13 @@ std::vector<StoredRecord> BpRecords(const RecordSetSpec& spec) {
         StoredRecord r;
         r.header = records::MakeBpMeasurementHeader(h);
         r.area = i % 3 == 2 ? 1 : 0;
-        r.description = fmt::format("BP {}/{} pulse {} class {} {}", h.systolic, h.diastolic, h.pulse,
-                                    h.whoClass, DateText(h.at));
+        r.description = fmt::format("BP {}/{} pulse {} class {} {}", h.systolic, h.diastolic,
+                                    h.pulse, h.whoClass, DateText(h.at));
         FillTail(r, static_cast<std::uint32_t>(i + 1));
         (r.area == 0 ? area0 : area1).push_back(std::move(r));
     }
-    area0.insert(area0.end(), std::make_move_iterator(area1.begin()), std::make_move_iterator(area1.end()));
+    area0.insert(area0.end(), std::make_move_iterator(area1.begin()),
+                 std::make_move_iterator(area1.end()));
     return area0;
 }
 
@@ -170,7 +173,8 @@ void NumberRecords(std::vector<StoredRecord>& records) {
         WriteU16LE(r.header, 6, static_cast<std::uint16_t>(StoredPageCount(r)));
         WriteU16LE(r.header, kDeviceSkipField, kPageSize);
         WriteU32LE(r.header, 58, page);
-        WriteU32LE(r.header, hdr::kSampleDataLength, static_cast<std::uint32_t>(r.samples.size() * 2));
+        WriteU32LE(r.header, hdr::kSampleDataLength,
+                   static_cast<std::uint32_t>(r.samples.size() * 2));
         page += StoredPageCount(r);
     }
 }
@@ -183,7 +187,8 @@ std::uint16_t RecordChecksum(const StoredRecord& r, bool ecg01) {
     return ByteSum16(WireTail(r, ecg01), sum);
 }
 
-std::vector<std::uint8_t> DirectRouteBytes(const StoredRecord& r, bool ecg01, bool corruptChecksum) {
+std::vector<std::uint8_t> DirectRouteBytes(const StoredRecord& r, bool ecg01,
+                                           bool corruptChecksum) {
     std::vector<std::uint8_t> out;
     out.reserve(256 + r.samples.size() * 2 + kRecordTailSize + kChecksumFrameSize);
     const auto header = WireHeader(r, ecg01);
