@@ -190,7 +190,8 @@ std::uint8_t WaitForCommandResult(DeviceLinkState& state, int maxPasses, const E
 std::uint8_t RunDeviceCommand(DeviceLinkState& state, std::uint8_t code, int maxPasses,
                               const EventPump& pump) {
     if (!PostDeviceCommand(state, code, pump)) return kResultFailed;
-    const std::uint8_t result = WaitForCommandResult(state, maxPasses, pump);
+    // A download reports 5 while it runs: that is not its end.
+    const std::uint8_t result = WaitForCommandResult(state, maxPasses, pump, true);
     if (result != kResultDone) state.ClearCommandMailboxIf(code);
     return result;
 }

@@ -188,8 +188,8 @@ bool PostDeviceCommand(DeviceLinkState& state, std::uint8_t code, const EventPum
 std::uint8_t WaitForCommandResult(DeviceLinkState& state, int maxPasses, const EventPump& pump = {},
                                   bool whileDownloading = false);
 
-// Post, wait, and on anything but success take the code back out of the
-// mailbox. Returns the result (2 when the post failed).
+// Post, wait (through 56 and 5), and on anything but success take the code
+// back out of the mailbox. Returns the result (2 when the post failed).
 std::uint8_t RunDeviceCommand(DeviceLinkState& state, std::uint8_t code, int maxPasses = 10000,
                               const EventPump& pump = {});
 
