@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,31 @@
 #include "device/clock.h"
 
 namespace halvaro::device {
+
+// A mutex whose lock can give up after a while. (std::timed_mutex would
+// do, but the thread sanitizer of our toolchain cannot follow its timed
+// lock.)
+class BoundedMutex {
+public:
+    bool try_lock_for(std::chrono::milliseconds wait) {
+        std::unique_lock lock(m_);
+        if (!cv_.wait_for(lock, wait, [&] { return !locked_; })) return false;
+        locked_ = true;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard lock(m_);
+            locked_ = false;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    std::mutex m_;  // guards locked_
+    std::condition_variable cv_;
+    bool locked_ = false;
+};
 
 class SharedBridge {
 public:
@@ -37,8 +63,11 @@ public:
     template <class F, class R = std::invoke_result_t<F, Bridge&>>
     auto WithLock(F&& f, std::chrono::milliseconds lockWait = kLockWait)
         -> std::optional<std::conditional_t<std::is_void_v<R>, std::monostate, R>> {
-        std::unique_lock lock(mutex_, std::defer_lock);
-        if (!lock.try_lock_for(lockWait)) return std::nullopt;
+        if (!mutex_.try_lock_for(lockWait)) return std::nullopt;
+        struct Unlock {
+            BoundedMutex& m;
+            ~Unlock() { m.unlock(); }
+        } unlock{mutex_};
         if constexpr (std::is_void_v<R>) {
             f(*bridge_);
             return std::monostate{};
@@ -66,7 +95,7 @@ public:
     std::shared_ptr<Clock> sharedClock() const { return clock_; }
 
 private:
-    std::timed_mutex mutex_;  // guards bridge_: every call into the bridge, from any thread
+    BoundedMutex mutex_;  // guards bridge_: every call into the bridge, from any thread
     std::unique_ptr<Bridge> bridge_;
     std::shared_ptr<Clock> clock_;
     std::atomic<std::uint64_t> writes_{0};

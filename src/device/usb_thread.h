@@ -50,9 +50,9 @@ struct WorkerContext {
 using TransferHandler = std::function<void(WorkerContext&)>;
 
 struct TransferHandlers {
-    TransferHandler directDownload;  // 0x19, direct route
-    TransferHandler dongleHeaders;   // 0x25, dongle route
-    TransferHandler dongleDownload;  // 0x19, dongle route
+    TransferHandler directDownload{};  // 0x19, direct route
+    TransferHandler dongleHeaders{};   // 0x25, dongle route
+    TransferHandler dongleDownload{};  // 0x19, dongle route
 };
 
 class USBThread {

@@ -54,7 +54,9 @@ public:
     int SetTimeouts(std::uint32_t r, std::uint32_t w) override {
         return Op("timeouts " + std::to_string(r) + "/" + std::to_string(w));
     }
-    int FlushBuffers(bool t, bool r) override { return Op(std::string("flush ") + (t ? "1" : "0") + (r ? "1" : "0")); }
+    int FlushBuffers(bool t, bool r) override {
+        return Op(std::string("flush ") + (t ? "1" : "0") + (r ? "1" : "0"));
+    }
     int WriteRaw(ByteSpan d, std::uint32_t& w) override {
         w = static_cast<std::uint32_t>(d.size());
         return Op("write " + std::to_string(d.size()));
@@ -95,7 +97,9 @@ TEST(BridgeProcedures, TheFirstFailingConfigurationStepIsKeptAndClosesTheHandle)
         {"part", kBridgeIoError, {"part", "close"}},
         {"setUart", kBridgeInvalidParameter, {"part", "setUart", "close"}},
         {"getUart", kBridgeIoError, {"part", "setUart", "getUart", "close"}},
-        {"timeouts 1000/1000", kBridgeIoError, {"part", "setUart", "getUart", "timeouts 1000/1000", "close"}},
+        {"timeouts 1000/1000",
+         kBridgeIoError,
+         {"part", "setUart", "getUart", "timeouts 1000/1000", "close"}},
     };
     for (const Case& c : cases) {
         ScriptedBridge b;
@@ -239,8 +243,9 @@ struct DriverRig {
     HidUartBridge bridge{api, std::make_shared<FakeClock>()};
 
     DriverRig() {
-        api->entries = {{"/dev/hidraw7", 0x046D, 0xC52B, "a receiver", "", "", 2},
-                        {"/dev/hidraw3", 0x10C4, 0xEA80, "CP2110 HID USB-to-UART Bridge", "Maker", "0001", 0}};
+        api->entries = {
+            {"/dev/hidraw7", 0x046D, 0xC52B, "a receiver", "", "", 2},
+            {"/dev/hidraw3", 0x10C4, 0xEA80, "CP2110 HID USB-to-UART Bridge", "Maker", "0001", 0}};
     }
     void OpenAndConfigure() {
         std::uint32_t n = 0;
@@ -257,7 +262,8 @@ TEST(HidUartBridge, EnumeratesOnlyTheBridgeAndEnablesTheUartOnOpen) {
     DriverRig rig;
     std::uint32_t n = 0;
     ASSERT_EQ(rig.bridge.CountBridges(n), kBridgeOk);
-    EXPECT_EQ(rig.api->enumerations.front(), (std::pair<std::uint16_t, std::uint16_t>{0x10C4, 0xEA80}));
+    EXPECT_EQ(rig.api->enumerations.front(),
+              (std::pair<std::uint16_t, std::uint16_t>{0x10C4, 0xEA80}));
     ASSERT_EQ(n, 1u);
     std::string text;
     EXPECT_EQ(rig.bridge.DescriptiveString(0, text), kBridgeOk);
@@ -293,7 +299,8 @@ TEST(HidUartBridge, AConfigurationTheChipDoesNotConfirmClosesTheDevice) {
     std::uint32_t n = 0;
     rig.bridge.CountBridges(n);
     rig.bridge.Open(0);
-    rig.api->featureAnswers[0x50] = {0x50, 0x00, 0x01, 0xC2, 0x00, 0x00, 0x00, 0x03, 0x00};  // 115200
+    rig.api->featureAnswers[0x50] = {0x50, 0x00, 0x01, 0xC2, 0x00,
+                                     0x00, 0x00, 0x03, 0x00};  // 115200
     EXPECT_EQ(rig.bridge.Configure(2), kBridgeConfigMismatch);
     EXPECT_TRUE(rig.api->closed);
     EXPECT_NE(rig.bridge.IsOpened(), kBridgeOk);
@@ -306,7 +313,8 @@ TEST(HidUartBridge, WritesAreCutIntoReportsOfSixtyThreeBytesAfterAPurge) {
     std::array<std::uint8_t, 64> frame;
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(rig.bridge.Write(frame, 1000), 64u);
-    EXPECT_EQ(rig.api->features.front(), (std::vector<std::uint8_t>{0x43, 0x03}));  // purge both FIFOs
+    EXPECT_EQ(rig.api->features.front(),
+              (std::vector<std::uint8_t>{0x43, 0x03}));  // purge both FIFOs
     EXPECT_TRUE(rig.api->input.empty()) << "the stale report was drained";
     ASSERT_EQ(rig.api->writes.size(), 2u);
     EXPECT_EQ(rig.api->writes[0].size(), 64u);
@@ -328,7 +336,8 @@ TEST(HidUartBridge, TwoByteReadsAreServedFromBufferedReports) {
     for (int i = 0; i < 31; ++i) ASSERT_EQ(rig.bridge.Read(pair, 1000), 2u);
     EXPECT_EQ(rig.api->readCalls, 1) << "31 reads of two bytes from one report";
     EXPECT_EQ(pair, (std::array<std::uint8_t, 2>{61, 62}));
-    ASSERT_EQ(rig.bridge.Read(pair, 1000), 2u);  // the last byte of one report, the first of the next
+    ASSERT_EQ(rig.bridge.Read(pair, 1000),
+              2u);  // the last byte of one report, the first of the next
     EXPECT_EQ(pair, (std::array<std::uint8_t, 2>{63, 1}));
     EXPECT_EQ(rig.api->readCalls, 2);
 }
@@ -350,8 +359,8 @@ TEST(HidUartBridge, ReportsThatAreNotDataAreSkippedAndSilenceIsATimeout) {
 }
 
 TEST(Cp2110Reports, ConfigurationCodesOutsideTheChipsAreRefused) {
-    const UartConfig bad[] = {{100, 3, 0, 0, 0}, {2000000, 3, 0, 0, 0}, {230400, 4, 0, 0, 0},
-                              {230400, 3, 5, 0, 0}, {230400, 3, 0, 2, 0}, {230400, 3, 0, 0, 2}};
+    const UartConfig bad[] = {{100, 3, 0, 0, 0},    {2000000, 3, 0, 0, 0}, {230400, 4, 0, 0, 0},
+                              {230400, 3, 5, 0, 0}, {230400, 3, 0, 2, 0},  {230400, 3, 0, 0, 2}};
     for (const UartConfig& c : bad) EXPECT_FALSE(cp2110::UartConfigReport(c)) << c.baud;
     const std::vector<std::uint8_t> status = {0x42, 0x00, 0x10, 0x01, 0x02, 0x04, 0x00};
     const auto s = cp2110::ParseUartStatusReport(status);

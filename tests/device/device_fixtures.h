@@ -40,7 +40,8 @@ struct EmulatedRig {
     bool Open() {
         return *bridge->WithLock([](device::Bridge& b) {
             std::uint32_t n = 0;
-            return b.CountBridges(n) == device::kBridgeOk && n == 1 && b.Open(0) == device::kBridgeOk;
+            return b.CountBridges(n) == device::kBridgeOk && n == 1 &&
+                   b.Open(0) == device::kBridgeOk;
         });
     }
 
@@ -49,6 +50,39 @@ struct EmulatedRig {
         return emulator->Inspect(std::forward<F>(f));
     }
 };
+
+// Fault plans with one fault each.
+inline device::emulator::FaultPlan Faults(void (*set)(device::emulator::FaultPlan&)) {
+    device::emulator::FaultPlan f;
+    set(f);
+    return f;
+}
+inline device::emulator::FaultPlan Silent() {
+    return Faults([](auto& f) { f.silent = true; });
+}
+inline device::emulator::FaultPlan ShortReplyOnce() {
+    return Faults([](auto& f) { f.shortReplyOnce = true; });
+}
+inline device::emulator::FaultPlan DisconnectAfter(std::uint64_t bytes) {
+    device::emulator::FaultPlan f;
+    f.disconnectAfterBytes = bytes;
+    return f;
+}
+inline device::emulator::FaultPlan BadChecksumOnce(int record) {
+    device::emulator::FaultPlan f;
+    f.badChecksumOnceForRecord = record;
+    return f;
+}
+inline device::emulator::FaultPlan DropPacketOnce(int sequence) {
+    device::emulator::FaultPlan f;
+    f.dropPacketOnce = sequence;
+    return f;
+}
+inline device::emulator::FaultPlan SwapPacketOnce(int sequence) {
+    device::emulator::FaultPlan f;
+    f.swapPacketOnce = sequence;
+    return f;
+}
 
 // Waits in real time, at most `limit`, for `condition`.
 template <class F>

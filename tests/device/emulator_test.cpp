@@ -33,11 +33,15 @@ TEST(StoredRecords, BloodPressureCoversMonthsPeriodsAndWhoClasses) {
         for (const StoredRecord& r : records) {
             EXPECT_EQ(r.header[hdr::kRecordType], records::kRecordTypeBp);
             EXPECT_EQ(ReadFixedText(r.header, hdr::kModel, 6), model);
-            const int sys = ReadU16LE(r.header, hdr::kSystolic), dia = ReadU16LE(r.header, hdr::kDiastolic);
+            const int sys = ReadU16LE(r.header, hdr::kSystolic),
+                      dia = ReadU16LE(r.header, hdr::kDiastolic);
             const int who = r.header[hdr::kWhoClass];
             EXPECT_EQ(records::WhoClassOfPressures(sys, dia), who) << sys << "/" << dia;
             const int hour = r.header[hdr::kHour];
-            const int period = hour >= 5 && hour <= 8 ? 0 : hour <= 17 && hour >= 9 ? 1 : hour <= 19 && hour >= 18 ? 2 : 3;
+            const int period = hour >= 5 && hour <= 8     ? 0
+                               : hour <= 17 && hour >= 9  ? 1
+                               : hour <= 19 && hour >= 18 ? 2
+                                                          : 3;
             classByPeriod.insert({who, period});
             months.insert(r.header[hdr::kYear] * 12 + r.header[hdr::kMonth]);
             EXPECT_GE(r.area, lastArea) << "area-0 records come first";
@@ -56,7 +60,8 @@ TEST(StoredRecords, EcgStripsShowTheirRhythms) {
     for (const StoredRecord& r : records) {
         EXPECT_EQ(r.samples.size(), 30u * 256);
         EXPECT_EQ(ReadU32LE(r.header, hdr::kSampleDataLength), r.samples.size() * 2);
-        for (const std::int16_t s : r.samples) ASSERT_LE(std::abs(s), records::kRecorderDigitalLimit);
+        for (const std::int16_t s : r.samples)
+            ASSERT_LE(std::abs(s), records::kRecorderDigitalLimit);
         const auto [lo, hi] = std::minmax_element(r.samples.begin(), r.samples.end());
         EXPECT_GT(*hi - *lo, 100) << "a visible trace";
         rate[r.description.substr(4, r.description.find(' ', 4) - 4)] = r.header[47];
@@ -135,7 +140,7 @@ TEST(DirectTransfer, ABadChecksumComesOnceAndTheRepeatIsGood) {
     rig.Open();
     DeviceLink link(*rig.bridge, *rig.state);
     link.Probe();
-    rig.emulator->SetFaults({.badChecksumOnceForRecord = 0});
+    rig.emulator->SetFaults(testing::BadChecksumOnce(0));
     const ReceivedRecord bad = FetchRecord(link, kTransferFirst, 0, false);
     EXPECT_NE(bad.sum, bad.announced);
     const ReceivedRecord again = FetchRecord(link, kTransferRepeat, 0, false);
@@ -150,7 +155,8 @@ TEST(DirectTransfer, TheSecondAreaStartsWithItsOwnFirstRecord) {
     DeviceLink link(*rig.bridge, *rig.state);
     link.Probe();
     const auto stored = rig.Monitor([](auto& m) { return m.records(); });
-    const auto firstOfArea1 = std::find_if(stored.begin(), stored.end(), [](auto& r) { return r.area == 1; });
+    const auto firstOfArea1 =
+        std::find_if(stored.begin(), stored.end(), [](auto& r) { return r.area == 1; });
     const ReceivedRecord r = FetchRecord(link, kTransferFirst, 1, false);
     EXPECT_EQ(r.header, firstOfArea1->header);
 }
@@ -162,7 +168,7 @@ TEST(Faults, ADisconnectAfterSomeBytesUnplugsTheMonitorUntilItIsPluggedAgain) {
     rig.Open();
     DeviceLink link(*rig.bridge, *rig.state);
     link.Probe();
-    rig.emulator->SetFaults({.disconnectAfterBytes = 1000});
+    rig.emulator->SetFaults(testing::DisconnectAfter(1000));
     const ReceivedRecord r = FetchRecord(link, kTransferFirst, 0, false);
     EXPECT_EQ(r.got, 1000u);
     EXPECT_NE(rig.bridge->lastTransferStatus(), kBridgeOk);
@@ -220,12 +226,15 @@ TEST(LineModel, BytesComeInReportsOfAtMostSixtyThreeAMillisecond) {
             const std::size_t n = line.Take(out, t);
             EXPECT_LE(n, 63u);
             seen += n;
-            if (t > std::chrono::milliseconds(2) && t < last - std::chrono::milliseconds(2))
-                EXPECT_NEAR(static_cast<double>(n), static_cast<double>(c.perMillisecond), 1.0) << c.baud;
+            if (t > std::chrono::milliseconds(2) && t < last - std::chrono::milliseconds(2)) {
+                EXPECT_NEAR(static_cast<double>(n), static_cast<double>(c.perMillisecond), 1.0)
+                    << c.baud;
+            }
         }
         EXPECT_EQ(seen, 1000u);
         const double seconds = std::chrono::duration<double>(last).count();
-        EXPECT_NEAR(1000 / seconds, emulator::LineLimitBytesPerSecond(c.baud), 0.05 * 1000 / seconds);
+        EXPECT_NEAR(1000 / seconds, emulator::LineLimitBytesPerSecond(c.baud),
+                    0.05 * 1000 / seconds);
     }
 }
 
@@ -271,16 +280,17 @@ TEST(DonglePages, HeadersAndPagesRebuildTheRecordAndFaultsShowAsGaps) {
     std::vector<std::uint8_t> rebuilt;
     for (std::uint8_t page = 0; page < stream.size() / 256; ++page) {
         link.SendDongleDeviceCommand(kDongleDeviceRecords, 3, {header[44], header[0], page});
-        for (const auto& p : PagePackets(link)) rebuilt.insert(rebuilt.end(), p.begin() + 5, p.begin() + 21);
+        for (const auto& p : PagePackets(link))
+            rebuilt.insert(rebuilt.end(), p.begin() + 5, p.begin() + 21);
     }
     EXPECT_EQ(rebuilt, stream);
 
-    rig.emulator->SetFaults({.dropPacketOnce = 4});
+    rig.emulator->SetFaults(testing::DropPacketOnce(4));
     link.SendDongleDeviceCommand(kDongleDeviceRecords, 3, {header[44], header[0], 1});
     packets = PagePackets(link);
     ASSERT_EQ(packets.size(), 15u);
     EXPECT_EQ(packets[4][kPagePacketSequence], 5);
-    rig.emulator->SetFaults({.swapPacketOnce = 7});
+    rig.emulator->SetFaults(testing::SwapPacketOnce(7));
     link.SendDongleDeviceCommand(kDongleDeviceRecords, 3, {header[44], header[0], 1});
     packets = PagePackets(link);
     ASSERT_EQ(packets.size(), 16u);

@@ -2,10 +2,10 @@
 // monitors, on virtual time.
 #include <gtest/gtest.h>
 
+#include "device/device_fixtures.h"
 #include "device/device_link.h"
 #include "device/dongle.h"
 #include "device/emulated_bridge.h"
-#include "device/device_fixtures.h"
 
 namespace halvaro::device {
 namespace {
@@ -13,12 +13,13 @@ namespace {
 using testing::EmulatedRig;
 
 std::optional<std::array<std::uint8_t, 64>> LastFrame(EmulatedRig& rig, std::uint8_t code) {
-    return rig.Monitor([&](emulator::EmulatedMonitor& m) -> std::optional<std::array<std::uint8_t, 64>> {
-        const auto& frames = m.log().frames;
-        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
-            if ((*it)[1] == code) return *it;
-        return std::nullopt;
-    });
+    return rig.Monitor(
+        [&](emulator::EmulatedMonitor& m) -> std::optional<std::array<std::uint8_t, 64>> {
+            const auto& frames = m.log().frames;
+            for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+                if ((*it)[1] == code) return *it;
+            return std::nullopt;
+        });
 }
 
 int FramesOf(EmulatedRig& rig, std::uint8_t code) {
@@ -32,8 +33,10 @@ TEST(Probe, FindsTheRouteAndTheModelOfEveryMonitor) {
         int modelCode;
     };
     const Case cases[] = {
-        {"BPM-01", ProbeResult::Direct, kModelBpm01},     {"BPM-02", ProbeResult::Direct, kModelBpm02},
-        {"ECG-01", ProbeResult::Direct, kModelEcg01},     {"ECG-02", ProbeResult::Direct, kModelEcg02},
+        {"BPM-01", ProbeResult::Direct, kModelBpm01},
+        {"BPM-02", ProbeResult::Direct, kModelBpm02},
+        {"ECG-01", ProbeResult::Direct, kModelEcg01},
+        {"ECG-02", ProbeResult::Direct, kModelEcg02},
         {"BLE:BPM-02", ProbeResult::Dongle, kInitialModelCode},
         {"BLE:ECG-02", ProbeResult::Dongle, kInitialModelCode},
     };
@@ -52,11 +55,11 @@ TEST(Probe, FailsOnAReplyOneByteShortOrNoReply) {
     EmulatedRig rig("ECG-02");
     rig.Open();
     DeviceLink link(*rig.bridge, *rig.state);
-    rig.emulator->SetFaults({.shortReplyOnce = true});
+    rig.emulator->SetFaults(testing::ShortReplyOnce());
     EXPECT_EQ(link.Probe(), ProbeResult::Failed);
-    rig.emulator->SetFaults({.silent = true});
+    rig.emulator->SetFaults(testing::Silent());
     EXPECT_EQ(link.Probe(), ProbeResult::Failed);
-    rig.emulator->SetFaults({});
+    rig.emulator->SetFaults(emulator::FaultPlan{});
     EXPECT_EQ(link.Probe(), ProbeResult::Direct);
 }
 
@@ -77,7 +80,8 @@ TEST(InformationRead, TheEcg01BlockIsConvertedFromBigEndian) {
     DeviceLink link(*rig.bridge, *rig.state);
     ASSERT_EQ(link.Probe(), ProbeResult::Direct);
     ASSERT_TRUE(link.ReadInformation());
-    const DeviceInfo info = DecodeDeviceInfo(rig.state->DeviceInfoBlock(), rig.state->ModelCode.load());
+    const DeviceInfo info =
+        DecodeDeviceInfo(rig.state->DeviceInfoBlock(), rig.state->ModelCode.load());
     EXPECT_TRUE(info.ecg01Layout);
     EXPECT_EQ(info.model, "ECG-01");
     EXPECT_EQ(info.identifierText(), "0012ABCD");
@@ -95,12 +99,12 @@ TEST(InformationRead, FailsOnAShortBlockOrSilenceAndLeavesTheBlockCleared) {
     DeviceLink link(*rig.bridge, *rig.state);
     link.Probe();
     ASSERT_TRUE(link.ReadInformation());
-    rig.emulator->SetFaults({.shortReplyOnce = true});
+    rig.emulator->SetFaults(testing::ShortReplyOnce());
     EXPECT_FALSE(link.ReadInformation());
     EXPECT_EQ(rig.state->DeviceInfoBlock(), InfoBlock{});
     EXPECT_EQ(FramesOf(rig, kDeviceSettings), 0) << "no repair from a partial block";
 
-    rig.emulator->SetFaults({.silent = true});
+    rig.emulator->SetFaults(testing::Silent());
     EXPECT_FALSE(link.ReadInformation());
 }
 
@@ -157,14 +161,14 @@ TEST(SettingsWrite, TheFrameCarriesEveryFieldAtItsOffset) {
         ASSERT_TRUE(link.WriteSettings(s));
         const auto f = *LastFrame(rig, kDeviceSettings);
         const std::vector<std::uint8_t> expected = {
-            22, 0x21, 0, 'W',      // length stays 22 although the fields reach offset 23
-            150, 40, 4, 2,         // tachycardia, bradycardia, pause, sensitivity
-            0,                     // mode byte of the dialogs
-            c.yearByte, 6, 3,      // year - 2000, month, day
-            7, 5, 0,               // hour, minute, second
-            0x00, 0x00, 0xAB, 0xCD,  // identifier "0000ABCD" in text order
-            0xFE, 0xFF,            // DC offset -2, low byte first
-            0, 1, 1,               // key beep, heart-beat beep, time format
+            22,         0x21, 0,    'W',   // length stays 22 although the fields reach offset 23
+            150,        40,   4,    2,     // tachycardia, bradycardia, pause, sensitivity
+            0,                             // mode byte of the dialogs
+            c.yearByte, 6,    3,           // year - 2000, month, day
+            7,          5,    0,           // hour, minute, second
+            0x00,       0x00, 0xAB, 0xCD,  // identifier "0000ABCD" in text order
+            0xFE,       0xFF,              // DC offset -2, low byte first
+            0,          1,    1,           // key beep, heart-beat beep, time format
         };
         EXPECT_EQ(std::vector<std::uint8_t>(f.begin(), f.begin() + 24), expected) << c.year;
         ASSERT_TRUE(link.ReadInformation());
@@ -219,12 +223,12 @@ TEST(SettingsRepair, AnEcg02WithOtherLimitsGetsTheStandardOnesAndKeepsItsOwnValu
     EXPECT_TRUE(link.RepairSettingsIfNeeded());
     const auto f = *LastFrame(rig, kDeviceSettings);
     const std::vector<std::uint8_t> expected = {
-        22, 0x21, 0, 'W', 100, 55, 2, 1,  // the standard limits and sensitivity
-        2,                                // mode byte of the repair
-        17, 3, 9, 10, 15, 30,             // the PC's date and time
-        0x5C, 0x0A, 0x13, 0xE2,           // the recorder's own identifier
-        0xF4, 0xFF,                       // its own DC offset, -12
-        1, 1, 0,                          // its beeps and time format
+        22,   0x21, 0,    'W',  100, 55, 2, 1,  // the standard limits and sensitivity
+        2,                                      // mode byte of the repair
+        17,   3,    9,    10,   15,  30,        // the PC's date and time
+        0x5C, 0x0A, 0x13, 0xE2,                 // the recorder's own identifier
+        0xF4, 0xFF,                             // its own DC offset, -12
+        1,    1,    0,                          // its beeps and time format
     };
     EXPECT_EQ(std::vector<std::uint8_t>(f.begin(), f.begin() + 24), expected);
     ASSERT_TRUE(link.ReadInformation());
@@ -250,11 +254,13 @@ TEST(Erase, EmptiesTheMonitorOnBothRoutes) {
         rig.Open();
         DeviceLink link(*rig.bridge, *rig.state);
         link.Probe();
-        if (rig.state->BleMode.load()) ASSERT_TRUE(link.ConnectDongle()) << model;
+        if (rig.state->BleMode.load()) {
+            ASSERT_TRUE(link.ConnectDongle()) << model;
+        }
         ASSERT_GT(rig.Monitor([](auto& m) { return m.records().size(); }), 0u);
         EXPECT_TRUE(link.Erase()) << model;
         EXPECT_EQ(rig.Monitor([](auto& m) { return m.records().size(); }), 0u) << model;
-        rig.emulator->SetFaults({.silent = true});
+        rig.emulator->SetFaults(testing::Silent());
         EXPECT_FALSE(link.Erase()) << model << ": no answer is no success";
     }
 }

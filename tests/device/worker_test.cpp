@@ -70,7 +70,9 @@ struct WorkerRig : EmulatedRig {
     ~WorkerRig() { worker.Shutdown(); }
 
     std::uint8_t Run(std::uint8_t code) { return RunDeviceCommand(*state, code); }
-    DeviceInfo Info() { return DecodeDeviceInfo(state->DeviceInfoBlock(), state->ModelCode.load()); }
+    DeviceInfo Info() {
+        return DecodeDeviceInfo(state->DeviceInfoBlock(), state->ModelCode.load());
+    }
 
     // What the BLE link window does: scan, link to the "5C" device, open the
     // data channel, with the events the worker hands over.
@@ -82,7 +84,8 @@ struct WorkerRig : EmulatedRig {
         };
         if (!SendDongleCommand(*bridge, kDongleScan) || !awaitEvent(kEventScanResult)) return false;
         const auto rows = ScanResultAddresses(state->LastEventPacket());
-        const auto row = std::find_if(rows.begin(), rows.end(), [](auto& a) { return a.rfind("5C", 0) == 0; });
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [](auto& a) { return a.rfind("5C", 0) == 0; });
         if (row == rows.end()) return false;
         SendDongleCommand(*bridge, kDongleLink, static_cast<std::uint8_t>(row - rows.begin()));
         if (!awaitEvent(kEventLinked)) return false;
@@ -113,7 +116,9 @@ TEST_P(WorkerEndToEnd, LinksReadsWritesSettingsAndErases) {
     }
     ASSERT_EQ(rig.Run(kCommandInformation), kResultDone);
     DeviceInfo info = rig.Info();
-    const auto expected = rig.Monitor([](auto& m) { return std::pair{m.records().size(), m.deviceId()}; });
+    const auto expected = rig.Monitor([](auto& m) {
+        return std::pair{m.records().size(), m.deviceId()};
+    });
     EXPECT_EQ(info.model, model.substr(dongle ? 4 : 0));
     EXPECT_EQ(info.deviceId, expected.second);
     EXPECT_EQ(info.recordCount, expected.first);
@@ -143,7 +148,9 @@ TEST_P(WorkerEndToEnd, LinksReadsWritesSettingsAndErases) {
     EXPECT_EQ(rig.Info().heartBeatBeep, 0);
 
     ASSERT_EQ(rig.Run(kCommandErase), kResultDone);
-    if (dongle) ASSERT_EQ(rig.Run(kCommandRecordCounts), kResultDone);
+    if (dongle) {
+        ASSERT_EQ(rig.Run(kCommandRecordCounts), kResultDone);
+    }
     ASSERT_EQ(rig.Run(kCommandInformation), kResultDone);
     EXPECT_EQ(rig.Info().recordCount, 0u);
 
@@ -183,10 +190,12 @@ TEST(Worker, ARemovalWhileAWindowWaitsEndsTheWaitWithFailureAndAnArrivalRelinks)
         EXPECT_TRUE(Eventually([&] { return !rig.state->UsbLinked.load(); })) << model;
         EXPECT_EQ(rig.Run(kCommandInformation), kResultFailed) << model;
 
-        rig.emulator->SetFaults({});
+        rig.emulator->SetFaults(emulator::FaultPlan{});
         rig.emulator->Plug();
         ASSERT_TRUE(Eventually([&] { return rig.state->UsbLinked.load(); })) << model;
-        if (rig.state->BleMode.load()) ASSERT_TRUE(rig.LinkDongle());
+        if (rig.state->BleMode.load()) {
+            ASSERT_TRUE(rig.LinkDongle());
+        }
         EXPECT_EQ(rig.Run(kCommandInformation), kResultDone) << model;
     }
 }
@@ -213,7 +222,7 @@ TEST(Worker, ATransferThatFailsOutrightIsTakenAsAGoneBridge) {
     // Gone without a removal event reaching the worker (one during a pending
     // arrival is dropped).
     rig.emulator->SetPresenceListener({});
-    rig.emulator->SetFaults({.disconnectAfterBytes = 10});
+    rig.emulator->SetFaults(testing::DisconnectAfter(10));
     EXPECT_EQ(rig.Run(kCommandInformation), kResultFailed);
     EXPECT_TRUE(Eventually([&] { return !rig.state->UsbLinked.load(); }));
     EXPECT_EQ(rig.state->DeviceChangeCode(), kDeviceRemoved);

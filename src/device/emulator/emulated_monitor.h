@@ -54,11 +54,11 @@ struct EmulatorOptions {
 struct FaultPlan {
     std::optional<std::uint64_t>
         disconnectAfterBytes;  // the monitor vanishes after sending this many more bytes
-    std::optional<int> badChecksumOnceForRecord;  // record index (0-based, device order)
-    std::optional<int> dropPacketOnce;            // sequence number in the next data page
-    std::optional<int> swapPacketOnce;            // this packet and the next change places
-    bool silent = false;                          // frames are ignored
-    bool shortReplyOnce = false;                  // the next reply lacks its last byte
+    std::optional<int> badChecksumOnceForRecord{};  // record index (0-based, device order)
+    std::optional<int> dropPacketOnce{};            // sequence number in the next data page
+    std::optional<int> swapPacketOnce{};            // this packet and the next change places
+    bool silent = false;                            // frames are ignored
+    bool shortReplyOnce = false;                    // the next reply lacks its last byte
 };
 
 // What the monitor has seen and done, for tests and the demo's log.
