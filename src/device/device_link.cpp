@@ -55,7 +55,8 @@ bool DeviceLink::Configure(int speedCode) {
 bool DeviceLink::SendSyncBurst() {
     std::array<std::uint8_t, kRequestSize> burst;
     for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<std::uint8_t>(i);
-    const bool sent = bridge_.Write(burst, 1000) == burst.size();
+    const bool sent =
+        bridge_.Write(burst, 1000, SharedBridge::kLockWait, &lastTransfer_) == burst.size();
     Pause(std::chrono::milliseconds(300));
     return sent;
 }
@@ -70,7 +71,8 @@ bool DeviceLink::SendRequest(std::uint8_t length, std::uint8_t code, char access
     std::size_t at = 4;
     for (const std::uint8_t p : parameters)
         if (at < request_.size()) request_[at++] = p;
-    return bridge_.Write(request_, writeTimeoutMs) == request_.size();
+    return bridge_.Write(request_, writeTimeoutMs, SharedBridge::kLockWait, &lastTransfer_) ==
+           request_.size();
 }
 
 bool DeviceLink::SendDongleDeviceCommand(std::uint8_t command, std::uint8_t subCommand,
@@ -85,11 +87,12 @@ bool DeviceLink::SendDongleDeviceCommand(std::uint8_t command, std::uint8_t subC
     std::size_t at = 7;
     for (const std::uint8_t p : parameters)
         if (at < request_.size()) request_[at++] = p;
-    return bridge_.Write(request_, 1000) == request_.size();
+    return bridge_.Write(request_, 1000, SharedBridge::kLockWait, &lastTransfer_) ==
+           request_.size();
 }
 
 std::size_t DeviceLink::ReadReply(MutableByteSpan buffer, std::uint32_t timeoutMs) {
-    return bridge_.Read(buffer, timeoutMs, stop_);
+    return bridge_.Read(buffer, timeoutMs, stop_, &lastTransfer_);
 }
 
 ProbeResult DeviceLink::Probe() {
@@ -284,7 +287,8 @@ std::optional<DonglePacket> DeviceLink::ReadPacket(std::uint32_t timeoutMs) {
         partialSize_ = 0;  // a write flushed the receive FIFO: the piece is gone
         partialWrites_ = writes;
     }
-    partialSize_ += bridge_.Read(MutableByteSpan(partial_).subspan(partialSize_), timeoutMs, stop_);
+    partialSize_ += bridge_.Read(MutableByteSpan(partial_).subspan(partialSize_), timeoutMs, stop_,
+                                 &lastTransfer_);
     if (partialSize_ < partial_.size()) return std::nullopt;
     partialSize_ = 0;
     return partial_;
@@ -342,8 +346,7 @@ std::optional<DonglePacket> DeviceLink::AwaitEvent(std::uint8_t code,
     while (bridge_.clock().Now() < deadline && !stop_.stop_requested()) {
         const auto packet = ReadPacket(100);
         if (!packet) {
-            if (bridge_.lastTransferStatus() != kBridgeOk &&
-                bridge_.lastTransferStatus() != kBridgeTimeout)
+            if (lastTransfer_ != kBridgeOk && lastTransfer_ != kBridgeTimeout)
                 return std::nullopt;  // the bridge is gone
             continue;
         }

@@ -140,6 +140,9 @@ public:
     SharedBridge& bridge() { return bridge_; }
     DeviceLinkState& state() { return state_; }
     Clock& clock() { return bridge_.clock(); }
+    // The chip's status of this link's last write or read: a failed
+    // transfer (kBridgeIoError, kBridgeNotOpen) tells that the bridge is gone.
+    int lastTransferStatus() const { return lastTransfer_; }
     std::stop_token stopToken() const { return stop_; }
     bool Pause(std::chrono::milliseconds ms);  // false when stopped
 
@@ -158,6 +161,7 @@ private:
     std::size_t partialSize_ = 0;
     std::uint64_t partialWrites_ = 0;
     int packetCount_ = 0;
+    int lastTransfer_ = kBridgeOk;
     TimePoint lastPublication_{};
 };
 

@@ -8,21 +8,23 @@ SharedBridge::SharedBridge(std::unique_ptr<Bridge> bridge, std::shared_ptr<Clock
     : bridge_(std::move(bridge)), clock_(std::move(clock)) {}
 
 std::size_t SharedBridge::Write(ByteSpan data, std::uint32_t writeTimeoutMs,
-                                std::chrono::milliseconds lockWait) {
+                                std::chrono::milliseconds lockWait, int* transfer) {
     writes_.fetch_add(1);
+    int status = kBridgeNotOpen;
     const auto written = WithLock(
         [&](Bridge& b) {
             const std::size_t n = b.Write(data, writeTimeoutMs);
-            lastTransfer_.store(b.lastTransferStatus());
+            status = b.lastTransferStatus();
             return n;
         },
         lockWait);
-    if (!written) lastTransfer_.store(kBridgeNotOpen);
+    if (transfer != nullptr) *transfer = status;
     return written.value_or(0);
 }
 
 std::size_t SharedBridge::Read(MutableByteSpan buffer, std::uint32_t readTimeoutMs,
-                               std::stop_token stop) {
+                               std::stop_token stop, int* transfer) {
+    int status = kBridgeOk;
     const TimePoint deadline = clock_->Now() + std::chrono::milliseconds(readTimeoutMs);
     std::size_t total = 0;
     // Slices that brought nothing have waited their length; counting them
@@ -40,13 +42,14 @@ std::size_t SharedBridge::Read(MutableByteSpan buffer, std::uint32_t readTimeout
                 b.Read(buffer.subspan(total), static_cast<std::uint32_t>(slice.count()));
             return Outcome{got, b.lastTransferStatus()};
         });
-        lastTransfer_.store(outcome ? outcome->transfer : kBridgeNotOpen);
+        status = outcome ? outcome->transfer : kBridgeNotOpen;
         if (!outcome) break;
         total += outcome->got;
         if (outcome->transfer != kBridgeOk && outcome->transfer != kBridgeTimeout) break;
         if (outcome->got == 0) idle += std::max(slice, std::chrono::milliseconds(1));
         if (clock_->Now() >= deadline || idle >= std::chrono::milliseconds(readTimeoutMs)) break;
     }
+    if (transfer != nullptr) *transfer = status;
     return total;
 }
 

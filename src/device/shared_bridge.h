@@ -78,18 +78,17 @@ public:
 
     // Bridge::Write under the lock. Every write flushes the receive FIFO,
     // so it also moves writeCount() on.
+    // `transfer`, when given, receives the chip's status of the write
+    // (kBridgeNotOpen when the lock could not be had).
     std::size_t Write(ByteSpan data, std::uint32_t writeTimeoutMs,
-                      std::chrono::milliseconds lockWait = kLockWait);
+                      std::chrono::milliseconds lockWait = kLockWait, int* transfer = nullptr);
     // Bridge::Read in slices; ends early on a failed transfer, a closed
     // bridge or a stop request.
-    std::size_t Read(MutableByteSpan buffer, std::uint32_t readTimeoutMs,
-                     std::stop_token stop = {});
+    std::size_t Read(MutableByteSpan buffer, std::uint32_t readTimeoutMs, std::stop_token stop = {},
+                     int* transfer = nullptr);
 
     // The kept status, or kBridgeNotOpen when the lock cannot be had.
     int status();
-    // The chip's status of the last write or read through this object
-    // (kBridgeNotOpen when the lock could not be had).
-    int lastTransferStatus() const { return lastTransfer_.load(); }
     std::uint64_t writeCount() const { return writes_.load(); }
     Clock& clock() { return *clock_; }
     std::shared_ptr<Clock> sharedClock() const { return clock_; }
@@ -99,7 +98,6 @@ private:
     std::unique_ptr<Bridge> bridge_;
     std::shared_ptr<Clock> clock_;
     std::atomic<std::uint64_t> writes_{0};
-    std::atomic<int> lastTransfer_{kBridgeOk};
 };
 
 }  // namespace halvaro::device

@@ -24,7 +24,7 @@ struct USBThread::Worker {
     void CloseHandle();
     void Unlink();
     void RunMailbox(DeviceLink& link, WorkerContext& context, bool dongle);
-    void CheckTransfers();
+    void CheckTransfers(const DeviceLink& link);
 };
 
 USBThread::USBThread(std::shared_ptr<DeviceLinkState> state, std::shared_ptr<SharedBridge> bridge)
@@ -176,7 +176,7 @@ void USBThread::Worker::Cycle(DeviceLink& link, WorkerContext& context) {
         } else {
             s.ClearCommandMailbox();
         }
-        CheckTransfers();
+        CheckTransfers(link);
         return;
     }
     // 3. The information after an arrival.
@@ -191,7 +191,7 @@ void USBThread::Worker::Cycle(DeviceLink& link, WorkerContext& context) {
         s.SetCommandResult(kResultFailed);
     else
         s.ClearCommandMailbox();
-    CheckTransfers();
+    CheckTransfers(link);
 }
 
 void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, bool dongle) {
@@ -245,11 +245,11 @@ void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, boo
     }
 }
 
-void USBThread::Worker::CheckTransfers() {
+void USBThread::Worker::CheckTransfers(const DeviceLink& link) {
     // A transfer that failed outright means the bridge is gone or broken,
     // even when no removal was reported (one that comes while an arrival is
     // still pending is dropped): look for it again on the next cycle.
-    const int last = bridge->lastTransferStatus();
+    const int last = link.lastTransferStatus();
     if ((last == kBridgeIoError || last == kBridgeNotOpen) && state->UsbLinked.load())
         state->RescanRequest.store(true);
 }

@@ -18,12 +18,13 @@ TEST(CliDeviceInfo, ShowsEveryEmulatedMonitor) {
         int records;
     };
     const Case cases[] = {
-        {"ECG-01", "direct", "0012ABCD", 5},       {"ECG-02", "direct", "5C0A13E2", 6},
-        {"BPM-01", "direct", "4B31C0DE", 24},      {"BLE:BPM-02", "BLE dongle", "4B3302F1", 24},
+        {"ECG-01", "direct", "0012ABCD", 5},         {"ECG-02", "direct", "5C0A13E2", 6},
+        {"BPM-01", "direct", "4B31C0DE", 24},        {"BLE:BPM-02", "BLE dongle", "4B3302F1", 24},
         {"ble:ecg-02", "BLE dongle", "5C0A13E2", 6},
     };
     for (const Case& c : cases) {
-        const RunResult r = RunCli(std::string("device-info --virtual-time --json --emulate ") + c.model);
+        const RunResult r =
+            RunCli(std::string("device-info --virtual-time --json --emulate ") + c.model);
         ASSERT_EQ(r.status, 0) << c.model << ": " << r.err;
         const json j = json::parse(r.out);
         EXPECT_EQ(j["route"], c.route) << c.model;

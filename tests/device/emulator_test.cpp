@@ -171,8 +171,8 @@ TEST(Faults, ADisconnectAfterSomeBytesUnplugsTheMonitorUntilItIsPluggedAgain) {
     rig.emulator->SetFaults(testing::DisconnectAfter(1000));
     const ReceivedRecord r = FetchRecord(link, kTransferFirst, 0, false);
     EXPECT_EQ(r.got, 1000u);
-    EXPECT_NE(rig.bridge->lastTransferStatus(), kBridgeOk);
-    EXPECT_NE(rig.bridge->lastTransferStatus(), kBridgeTimeout);
+    EXPECT_NE(link.lastTransferStatus(), kBridgeOk);
+    EXPECT_NE(link.lastTransferStatus(), kBridgeTimeout);
     EXPECT_EQ(presence, std::vector<bool>{false});
     std::uint32_t count = 9;
     rig.bridge->WithLock([&](Bridge& b) { b.CountBridges(count); });

@@ -7,9 +7,12 @@ namespace halvaro::device {
 namespace {
 
 TEST(Hotplug, HidIdsNameVendorAndProduct) {
-    EXPECT_EQ(ParseHidId("0003:000010C4:0000EA80"), (std::pair<std::uint16_t, std::uint16_t>{0x10C4, 0xEA80}));
-    EXPECT_EQ(ParseHidId("0003:0000046D:0000C52B"), (std::pair<std::uint16_t, std::uint16_t>{0x046D, 0xC52B}));
-    for (const char* bad : {"", "0003", "0003:10C4", "0003:XYZ:EA80", "0003:000110C4:0000EA80", "0003:10C4:"})
+    EXPECT_EQ(ParseHidId("0003:000010C4:0000EA80"),
+              (std::pair<std::uint16_t, std::uint16_t>{0x10C4, 0xEA80}));
+    EXPECT_EQ(ParseHidId("0003:0000046D:0000C52B"),
+              (std::pair<std::uint16_t, std::uint16_t>{0x046D, 0xC52B}));
+    for (const char* bad :
+         {"", "0003", "0003:10C4", "0003:XYZ:EA80", "0003:000110C4:0000EA80", "0003:10C4:"})
         EXPECT_FALSE(ParseHidId(bad)) << bad;
 }
 
@@ -35,9 +38,11 @@ TEST(Hotplug, PollingComparesEnumerations) {
     present.push_back("/dev/hidraw4");
     EXPECT_EQ(monitor->ReadEvents(), std::vector<DeviceChange>{DeviceChange::Arrival});
     present = {"/dev/hidraw5"};  // one left, another came
-    EXPECT_EQ(monitor->ReadEvents(), (std::vector<DeviceChange>{DeviceChange::Arrival, DeviceChange::Removal}));
+    EXPECT_EQ(monitor->ReadEvents(),
+              (std::vector<DeviceChange>{DeviceChange::Arrival, DeviceChange::Removal}));
     present.clear();
-    EXPECT_EQ(monitor->WaitEvents(std::chrono::milliseconds(0)), std::vector<DeviceChange>{DeviceChange::Removal});
+    EXPECT_EQ(monitor->WaitEvents(std::chrono::milliseconds(0)),
+              std::vector<DeviceChange>{DeviceChange::Removal});
 }
 
 TEST(Hotplug, TheMonitorOfThisMachineStartsWithoutEvents) {
