@@ -78,6 +78,9 @@ struct MonitorLog {
 class EmulatedMonitor {
 public:
     explicit EmulatedMonitor(EmulatorOptions options);
+    // Its scheduled events refer to it: it stays where it was made.
+    EmulatedMonitor(const EmulatedMonitor&) = delete;
+    EmulatedMonitor& operator=(const EmulatedMonitor&) = delete;
 
     // --- The host's side ------------------------------------------------------
     void SetHostBaud(std::uint32_t baud) { hostBaud_ = baud; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace halvaro::device::emulator {
 
@@ -17,7 +18,7 @@ public:
     }
     double Normal() {  // Box-Muller
         const double u1 = std::max(Uniform(), 1e-12), u2 = Uniform();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
     }
 
 private:
@@ -68,7 +69,8 @@ std::vector<Beat> PlaceBeats(const EcgStripSpec& spec, Random& random) {
             t += coupling;
             next = 2 * base - coupling;
         } else {
-            next = base * (1.0 + 0.03 * std::sin(t * 2 * M_PI / 4.5) + 0.01 * random.Normal());
+            next = base *
+                   (1.0 + 0.03 * std::sin(t * 2 * std::numbers::pi / 4.5) + 0.01 * random.Normal());
         }
         rr = next;
         t += next;
@@ -125,15 +127,15 @@ EcgStrip GenerateEcgStrip(const EcgStripSpec& spec) {
         }
     }
 
-    const double wanderPhase = 2 * M_PI * random.Uniform();
+    const double wanderPhase = 2 * std::numbers::pi * random.Uniform();
     EcgStrip strip;
     strip.samples.resize(mv.size());
     for (std::size_t i = 0; i < mv.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        double v =
-            mv[i] + 0.06 * std::sin(2 * M_PI * 0.28 * t + wanderPhase) + 0.012 * random.Normal();
+        double v = mv[i] + 0.06 * std::sin(2 * std::numbers::pi * 0.28 * t + wanderPhase) +
+                   0.012 * random.Normal();
         if (spec.rhythm == Rhythm::Irregular)
-            v += 0.04 * std::sin(2 * M_PI * 6.3 * t);  // fibrillatory waves
+            v += 0.04 * std::sin(2 * std::numbers::pi * 6.3 * t);  // fibrillatory waves
         const double units =
             std::clamp(v * spec.unitsPerMillivolt, -double(spec.limit), double(spec.limit));
         strip.samples[i] = static_cast<std::int16_t>(std::lround(units));
