@@ -230,17 +230,19 @@ void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, boo
                 context.dongleRecordCount = count.value_or(0);
                 finish(count.has_value());
             } else {
-                s.ClearCommandMailboxIf(code);
+                finish(false);  // not a command of this route
             }
             break;
         case kCommandRecordHeaders:
             if (dongle)
                 transfer(handlers.dongleHeaders);
             else
-                s.ClearCommandMailboxIf(code);
+                finish(false);
             break;
         default:
-            s.ClearCommandMailboxIf(code);  // not a command of this route
+            // An unknown code is dropped; its poster hears so at once rather
+            // than waiting out its bound.
+            finish(false);
             break;
     }
 }
