@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
 #endif
+    halvaro::cli::RegisterDevicesCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

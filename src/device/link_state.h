@@ -1,0 +1,197 @@
+// DeviceLinkState: the one record the device worker and the windows share.
+//
+// Flags and numbers are atomics, each with the writers named beside it. The
+// mailbox and the result live in one atomic word, so that a post stores the
+// code and the waiting state 56 in a single step and the worker can never
+// see the one without the other; the device-change code and its pending
+// flag share a word for the same reason. Texts, blocks and settings are
+// copied in and out under dataMutex_.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/device_info.h"
+#include "device/dongle.h"
+
+namespace halvaro::device {
+
+// Mailbox codes.
+enum CommandCode : std::uint8_t {
+    kCommandNone = 0,
+    kCommandInformation = 0x20,  // both routes
+    kCommandDownload = 0x19,     // both routes
+    kCommandErase = 0x11,        // both routes
+    kCommandWriteSettings = 0x97,
+    kCommandRecordHeaders = 0x25,  // dongle route
+    kCommandRecordCounts = 0x26,   // dongle route
+};
+
+// Values of CommandResult.
+enum CommandResultCode : std::uint8_t {
+    kResultDone = 1,
+    kResultFailed = 2,
+    kResultCancelled = 3,
+    kResultDownloading = 5,
+    kResultWaiting = 56,
+};
+
+// Device-change codes.
+inline constexpr std::uint8_t kDeviceArrived = 149;
+inline constexpr std::uint8_t kDeviceRemoved = 150;
+
+enum class DeviceChange { Arrival, Removal };
+
+// The values a settings dialog hands to the worker.
+struct DeviceSettings {
+    std::uint8_t tachycardia = 100;
+    std::uint8_t bradycardia = 55;
+    std::uint8_t pause = 2;
+    std::uint8_t sensitivity = 1;  // 0 high, 1 middle, 2 low
+    std::uint8_t keyBeep = 1;      // 1 on, 0 off
+    std::uint8_t heartBeatBeep = 1;
+    std::uint8_t timeFormat = 0;  // 1 12-hour, 0 24-hour
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    std::string identifier;  // 8 hexadecimal digits
+    std::int16_t dcOffset = 0;
+    std::uint8_t modeByte = 0;  // 0 from the dialogs
+};
+
+// The record whose file path was built last by a download.
+struct LastSavedRecordInfo {
+    std::string identifier;   // 8 hexadecimal digits
+    std::string monthFolder;  // yyyymm
+    std::string dayFolder;    // dd
+    std::string timeText;     // hhmmss
+    std::uint8_t recordType = 0;
+};
+
+using MeasurementHeaderBytes = std::array<std::uint8_t, 256>;
+
+class DeviceLinkState {
+public:
+    // --- Mailbox and result ------------------------------------------------
+    std::uint8_t CommandMailbox() const {
+        return static_cast<std::uint8_t>(mailbox_.load() & 0xFF);
+    }
+    std::uint8_t CommandResult() const { return static_cast<std::uint8_t>(mailbox_.load() >> 8); }
+    // When the mailbox is 0: stores `code` and the result 56 together.
+    [[nodiscard]] bool TryPost(std::uint8_t code);
+    void SetCommandResult(std::uint8_t result);
+    // Result `from` becomes `to`, atomically; false when it was not `from`.
+    bool ReplaceCommandResult(std::uint8_t from, std::uint8_t to);
+    void ClearCommandMailbox();
+    // The end of a command: while the mailbox still holds `code`, clears it
+    // and sets `result` in one step. A window that took its code back (and
+    // perhaps posted another) keeps its own mailbox and result.
+    bool CompleteCommand(std::uint8_t code, std::uint8_t result);
+    // Clears the mailbox only while it still holds `code`.
+    bool ClearCommandMailboxIf(std::uint8_t code);
+
+    // --- Device changes ----------------------------------------------------
+    std::uint8_t DeviceChangeCode() const {
+        return static_cast<std::uint8_t>(change_.load() & 0xFF);
+    }
+    bool DeviceChangePending() const { return (change_.load() & kPendingBit) != 0; }
+    struct DeviceChangeSnapshot {
+        std::uint8_t code;
+        bool pending;
+    };
+    DeviceChangeSnapshot DeviceChangeNow() const;
+    void SetDeviceChangeCode(std::uint8_t code);  // the pending flag stays as it is
+    void ClearDeviceChangePending();
+
+    // The main window's device-change handler: an arrival or removal is
+    // taken only while no earlier event waits for the worker.
+    void OnDeviceChange(DeviceChange change);
+    // Start-up: code 150, rescan and information requests set, poll 700 ms.
+    void ApplyStartupValues();
+
+    std::atomic<bool> RescanRequest{true};           // start-up sets; worker clears
+    std::atomic<std::uint8_t> DeviceInfoRequest{1};  // start-up, handler set 1; worker sets 2
+    std::atomic<bool> UsbLinked{false};              // worker
+    std::atomic<bool> BleLinked{false};              // worker, dongle timer
+    std::atomic<bool> BleMode{false};                // worker (probe)
+    std::atomic<std::int32_t> ModelCode{kInitialModelCode};  // worker
+    std::atomic<std::int32_t> WorkerPollInterval{700};       // start-up; milliseconds
+    std::atomic<std::int32_t> ProgressPercent{0};            // worker
+    std::atomic<std::int32_t> CurrentRecordNumber{0};        // worker, 1-based
+    std::atomic<bool> CancelRequest{false};                  // download dialog; worker
+    std::atomic<bool> AbortRequest{false};                   // download dialog; worker
+    std::atomic<std::int32_t> BleLinkState{0};               // dongle timers; worker resets
+    std::atomic<std::int32_t> LastEventCode{0};              // worker; dongle timer clears
+    std::atomic<std::int32_t> DonglePacketsPerSecond{0};     // worker, published each second
+
+    // --- Texts, blocks, settings -------------------------------------------
+    std::string ProgressText() const;
+    void SetProgressText(std::string text);
+    std::string CurrentFileText() const;
+    void SetCurrentFileText(std::string text);
+    LastSavedRecordInfo LastSavedRecord() const;
+    void SetLastSavedRecord(LastSavedRecordInfo info);
+    DeviceSettings Settings() const;
+    void SetSettings(DeviceSettings settings);
+    InfoBlock DeviceInfoBlock() const;
+    void SetDeviceInfoBlock(const InfoBlock& block);
+    void ClearDeviceInfoBlock();
+    // Runs f(InfoBlock&) under the lock: partial updates from several replies.
+    void UpdateDeviceInfoBlock(const std::function<void(InfoBlock&)>& f);
+    std::vector<MeasurementHeaderBytes> RecordHeaderTable() const;
+    void SetRecordHeaderTable(std::vector<MeasurementHeaderBytes> table);
+    DonglePacket LastEventPacket() const;
+    void SetLastEventPacket(const DonglePacket& packet);
+
+    // --- Waking the windows --------------------------------------------------
+    // Waits until the mailbox or the result changes, at most `timeout`.
+    void WaitForChange(std::chrono::milliseconds timeout);
+
+private:
+    static constexpr std::uint16_t kPendingBit = 0x100;
+    void NotifyChange();
+
+    std::atomic<std::uint16_t> mailbox_{0};  // low byte CommandMailbox, high byte CommandResult
+    std::atomic<std::uint16_t> change_{kDeviceRemoved};  // low byte code, kPendingBit pending
+
+    // Guards progressText_, currentFileText_, lastSaved_, settings_,
+    // infoBlock_, headerTable_ and lastEventPacket_.
+    mutable std::mutex dataMutex_;
+    std::string progressText_;
+    std::string currentFileText_;
+    LastSavedRecordInfo lastSaved_;
+    DeviceSettings settings_;
+    InfoBlock infoBlock_{};
+    std::vector<MeasurementHeaderBytes> headerTable_;
+    DonglePacket lastEventPacket_{};
+
+    // Guards nothing but the condition below, which wakes a window that
+    // waits for the mailbox or the result.
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+};
+
+// Processes the calling window's pending events while it waits.
+using EventPump = std::function<void()>;
+
+// Posts `code` when the mailbox is free, trying for up to 3 s and pumping
+// events between tries. False when the mailbox stayed busy.
+bool PostDeviceCommand(DeviceLinkState& state, std::uint8_t code, const EventPump& pump = {});
+
+// Waits, pumping events, until the result is no longer 56 (nor 5 when
+// `whileDownloading`), at most `maxPasses` passes of about 1 ms. Returns
+// the result then (56 when the wait gave up).
+std::uint8_t WaitForCommandResult(DeviceLinkState& state, int maxPasses, const EventPump& pump = {},
+                                  bool whileDownloading = false);
+
+// Post, wait (through 56 and 5), and on anything but success take the code
+// back out of the mailbox. Returns the result (2 when the post failed).
+std::uint8_t RunDeviceCommand(DeviceLinkState& state, std::uint8_t code, int maxPasses = 10000,
+                              const EventPump& pump = {});
+
+}  // namespace halvaro::device

@@ -1,0 +1,85 @@
+// USBThread: the device worker. It owns the traffic with the bridge: opens
+// and closes it as devices come and go, tells the windows (through
+// DeviceLinkState) whether a monitor or a BLE dongle is linked, and runs the
+// commands they post, one at a time.
+//
+// One cycle:
+//   1. Device changes. A rescan request closes the handle, opens the first
+//      usable bridge and probes it (linked: code 149). A pending arrival
+//      opens and probes only when no handle is held; a pending removal
+//      closes the handle and clears the link flags.
+//   2. On the dongle route: the dongle cycle (one packet within 10 ms, then
+//      the mailbox), and the cycle ends.
+//   3. Direct route, code 149, nothing pending, information requested: the
+//      information read (with the "ECG-02" settings repair).
+//   4. Direct route, code 149: the mailbox command.
+//   5. Code 150: the result becomes 2; the mailbox keeps its code.
+//   6. Any other code: the mailbox is cleared.
+// Then it pauses 10 ms on the dongle route, WorkerPollInterval otherwise.
+//
+// The record transfer (mailbox 0x19, and 0x25 on the dongle route) belongs
+// to the download; its handlers are installed with SetTransferHandlers. A
+// transfer posted without a handler fails.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "device/device_link.h"
+#include "device/link_state.h"
+#include "device/shared_bridge.h"
+
+namespace halvaro::device {
+
+// What a transfer handler works with, on the worker thread.
+struct WorkerContext {
+    DeviceLink& link;
+    DeviceLinkState& state;
+    std::stop_token stop;
+    // The dongle route's record count of the last 0x26 (0 before).
+    int dongleRecordCount = 0;
+};
+
+// Runs one mailbox command. It ends the command itself, normally with
+// state.CompleteCommand(code, result).
+using TransferHandler = std::function<void(WorkerContext&)>;
+
+struct TransferHandlers {
+    TransferHandler directDownload{};  // 0x19, direct route
+    TransferHandler dongleHeaders{};   // 0x25, dongle route
+    TransferHandler dongleDownload{};  // 0x19, dongle route
+};
+
+class USBThread {
+public:
+    USBThread(std::shared_ptr<DeviceLinkState> state, std::shared_ptr<SharedBridge> bridge);
+    ~USBThread();
+    USBThread(const USBThread&) = delete;
+    USBThread& operator=(const USBThread&) = delete;
+
+    // Before Start.
+    void SetTransferHandlers(TransferHandlers handlers);
+    void SetWallClock(std::function<CivilTime()> now);
+
+    void Start();
+    bool running() const { return thread_.joinable(); }
+
+    // The program's close: stops the worker, sends TerminateLink, and waits
+    // for the worker at most `budget` in all. A worker stuck in a bridge call
+    // is left to end on its own (it owns what it uses). True when it ended.
+    bool Close(std::chrono::milliseconds budget = std::chrono::milliseconds(1000));
+    // Stops and waits at most `budget`, without the terminate write.
+    bool Shutdown(std::chrono::milliseconds budget = std::chrono::milliseconds(1000));
+
+private:
+    struct Worker;
+    std::shared_ptr<Worker> worker_;
+    std::jthread thread_;
+};
+
+}  // namespace halvaro::device
