@@ -1,10 +1,7 @@
-// ECG strips for the emulated recorders: Gaussian P, Q, R, S and T waves
-// placed on a chosen sequence of beat intervals, with baseline wander and a
-// little noise. Deterministic for a given seed.
-//
-// This is the emulator's own small generator; GenerateEcgStrip is the one
-// entry the rest of the emulator calls, so a shared generator can take its
-// place without touching the records code.
+// ECG strips for the emulated recorders, made by the synthetic ECG
+// generator the analysis tests use: Gaussian P, Q, R, S and T waves placed
+// on a chosen sequence of beat intervals, with baseline wander and a little
+// noise. Deterministic for a given seed.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +11,11 @@
 namespace halvaro::device::emulator {
 
 enum class Rhythm {
-    Normal,     // about 72 per minute, slight sinus variation
-    Slow,       // about 45 per minute
-    Fast,       // about 130 per minute
-    Irregular,  // intervals at random, no P waves
-    Ectopic,    // normal rhythm with premature wide beats
+    Normal,     // 72 per minute
+    Slow,       // 45 per minute
+    Fast,       // 120 per minute
+    Irregular,  // intervals at random between 400 and 1000 ms
+    Ectopic,    // sinus rhythm with a premature wide beat in every fifth
 };
 std::string_view RhythmName(Rhythm rhythm);
 
