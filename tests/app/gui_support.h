@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/device_link.h"
 #include "app/message_box.h"
@@ -171,7 +172,7 @@ public:
         std::uint8_t answer = app::kResultFailed;
         std::uint8_t result = 0;
         std::uint8_t mailbox = 0;
-        int posts = 0;
+        std::vector<std::uint8_t> posted;
         int shutDowns = 0;
         int mailboxClears = 0;
         std::string emulatedModel;
@@ -187,7 +188,7 @@ public:
     int ModelCode() const override { return s_->modelCode; }
     void ClearDeviceInfo() override {}
     bool PostDeviceCommand(std::uint8_t code, const std::function<void()>&) override {
-        ++s_->posts;
+        s_->posted.push_back(code);
         s_->mailbox = code;
         s_->result = s_->answer;
         return true;
