@@ -43,6 +43,8 @@ void TAbout::FormCreate() {
     btnOK->setText(Text(TextKey::TextOk));
 }
 
-void TAbout::btnOKClick() { accept(); }
+void TAbout::btnOKClick() {
+    accept();
+}
 
 }  // namespace halvaro::app

@@ -26,7 +26,9 @@ DataListTabs::DataListTabs(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::ArrowCursor);
 }
 
-void DataListTabs::addPage(QWidget* page) { pages_->addWidget(page); }
+void DataListTabs::addPage(QWidget* page) {
+    pages_->addWidget(page);
+}
 
 void DataListTabs::setCurrentIndex(int index) {
     if (index < 0 || index >= pages_->count() || index == current_) return;
@@ -48,7 +50,9 @@ void DataListTabs::setTabTexts(const QString& first, const QString& second) {
     secondText_->setProperty("current", current_ == 1);
 }
 
-void DataListTabs::setStripPicture(Picture picture) { strip_->setPicture(picture); }
+void DataListTabs::setStripPicture(Picture picture) {
+    strip_->setPicture(picture);
+}
 
 void DataListTabs::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();

@@ -9,7 +9,8 @@ std::filesystem::path InstanceLock::LockFilePath(const std::filesystem::path& ap
 }
 
 InstanceLock::Outcome InstanceLock::Acquire(const std::filesystem::path& applicationFolder) {
-    lock_ = std::make_unique<QLockFile>(QString::fromStdString(LockFilePath(applicationFolder).string()));
+    lock_ = std::make_unique<QLockFile>(
+        QString::fromStdString(LockFilePath(applicationFolder).string()));
     // The program runs for hours: a lock is stale only when its process is
     // gone, never because of its age.
     lock_->setStaleLockTime(0);

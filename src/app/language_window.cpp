@@ -60,13 +60,15 @@ void TfrmMultiLanguage::Button1Click() {
     accept();
 }
 
-void TfrmMultiLanguage::btnCancelClick() { reject(); }
+void TfrmMultiLanguage::btnCancelClick() {
+    reject();
+}
 
 void TfrmMultiLanguage::SaveLanguage(int languageId) {
     if (auto saved = config::WriteLanguageSetting(paths_, languageId); !saved) {
         // The language still changes for this run.
-        QMessageBox::warning(this, Text(TextKey::TextCaption), Text(TextKey::TextSaveLanguageFailed),
-                             QMessageBox::Ok);
+        QMessageBox::warning(this, Text(TextKey::TextCaption),
+                             Text(TextKey::TextSaveLanguageFailed), QMessageBox::Ok);
     }
 }
 

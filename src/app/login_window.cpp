@@ -38,7 +38,8 @@ TfrmLogin::TfrmLogin(AppSession& session, std::function<void()> showMainWindow, 
     lbUser->setObjectName(QStringLiteral("lbUser"));
     lbUser->setGeometry(20, 40, 306, 206);
 
-    imgAddBtn = new PictureButton({Picture::add_user, Picture::add_user3, Picture::add_user2}, this);
+    imgAddBtn =
+        new PictureButton({Picture::add_user, Picture::add_user3, Picture::add_user2}, this);
     imgAddBtn->setObjectName(QStringLiteral("imgAddBtn"));
     imgAddBtn->setGeometry(20, 264, 32, 32);
     imgDelBtn = new PictureButton(
@@ -116,8 +117,7 @@ void TfrmLogin::imgAddBtnClick() {
 void TfrmLogin::imgDelBtnClick() {
     const int index = lbUser->currentRow();
     if (index < 0) return;
-    if (messageBox_->ShowMessageBox(Text(TextKey::TextConfirmDelete),
-                                    TMessageBoxForm::kInformation,
+    if (messageBox_->ShowMessageBox(Text(TextKey::TextConfirmDelete), TMessageBoxForm::kInformation,
                                     TMessageBoxForm::kOkCancel) != TMessageBoxForm::kResultOk)
         return;
     // The user's measurement folders stay where they are.

@@ -71,7 +71,9 @@ void CentreOnScreen(QWidget* window) {
     window->move(frame.topLeft());
 }
 
-QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString Path(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 }  // namespace
 
@@ -98,7 +100,9 @@ TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWi
     Timer1->start();
 }
 
-TECGMain::~TECGMain() { FormClose(); }
+TECGMain::~TECGMain() {
+    FormClose();
+}
 
 // --- layout ------------------------------------------------------------
 
@@ -280,19 +284,40 @@ void TECGMain::BuildFunctionButtons() {
         void (TECGMain::*click)();
     };
     const Button buttons[] = {
-        {&imgUser, "imgUser", {Picture::account, Picture::account_2, Picture::account_3}, 12,
+        {&imgUser,
+         "imgUser",
+         {Picture::account, Picture::account_2, Picture::account_3},
+         12,
          &TECGMain::imgUserClick},
-        {&imgDownload, "imgDownload", {Picture::download, Picture::download_2, Picture::download_3},
-         60, &TECGMain::imgDownloadClick},
-        {&imgSettings, "imgSettings", {Picture::setting, Picture::setting_2, Picture::setting_3},
-         106, &TECGMain::imgSettingsClick},
-        {&imgPrint, "imgPrint", {Picture::printer, Picture::printer_2, Picture::printer_3}, 154,
+        {&imgDownload,
+         "imgDownload",
+         {Picture::download, Picture::download_2, Picture::download_3},
+         60,
+         &TECGMain::imgDownloadClick},
+        {&imgSettings,
+         "imgSettings",
+         {Picture::setting, Picture::setting_2, Picture::setting_3},
+         106,
+         &TECGMain::imgSettingsClick},
+        {&imgPrint,
+         "imgPrint",
+         {Picture::printer, Picture::printer_2, Picture::printer_3},
+         154,
          &TECGMain::imgPrintClick},
-        {&imgHelp, "imgHelp", {Picture::help, Picture::help_2, Picture::help_3}, 201,
+        {&imgHelp,
+         "imgHelp",
+         {Picture::help, Picture::help_2, Picture::help_3},
+         201,
          &TECGMain::imgHelpClick},
-        {&imgAbout, "imgAbout", {Picture::about, Picture::about_2, Picture::about_3}, 242,
+        {&imgAbout,
+         "imgAbout",
+         {Picture::about, Picture::about_2, Picture::about_3},
+         242,
          &TECGMain::imgAboutClick},
-        {&imgDel, "imgDel", {Picture::delete_, Picture::delete_2, Picture::delete_3}, 283,
+        {&imgDel,
+         "imgDel",
+         {Picture::delete_, Picture::delete_2, Picture::delete_3},
+         283,
          &TECGMain::imgDelClick},
     };
     for (const Button& b : buttons) {
@@ -385,7 +410,8 @@ bool TECGMain::FormCreate() {
     }
     // 14. First run: choose the language.
     if (!language.fileExists) {
-        TfrmMultiLanguage chooser(session_.paths, [this](int id) { ApplyLanguage(id); }, this);
+        TfrmMultiLanguage chooser(
+            session_.paths, [this](int id) { ApplyLanguage(id); }, this);
         chooser.exec();
     }
     // 15. Empty record date, the note panel as left last time (LATER: the
@@ -410,7 +436,8 @@ bool TECGMain::FormCreate() {
     Waveform->setPicture(Picture::Wave_ic06);
     // 19. Login; leaving it without logging in ends the program.
     {
-        TfrmLogin login(session_, [this] { show(); }, this);
+        TfrmLogin login(
+            session_, [this] { show(); }, this);
         if (!login.FormCreate() || login.exec() != QDialog::Accepted) {
             exitCode_ = 0;
             return false;
@@ -438,9 +465,9 @@ bool TECGMain::CheckSingleInstance() {
         case InstanceLock::Outcome::Failed:
             break;
     }
-    QMessageBox::critical(nullptr, Text(TextKey::TextCaption),
-                          Text(TextKey::TextRunningError) +
-                              QString::number(instanceLock_.errorCode()));
+    QMessageBox::critical(
+        nullptr, Text(TextKey::TextCaption),
+        Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()));
     exitCode_ = 1;
     return false;
 }
@@ -459,8 +486,7 @@ void TECGMain::ReadDataFolder() {
         QMessageBox box(QMessageBox::Warning, Text(TextKey::TextCaption),
                         Path(session_.paths.dataPathFile()), QMessageBox::Ok);
         box.setInformativeText(Text(TextKey::TextDataPathUnreadable) + QLatin1Char(' ') +
-                               QString::fromStdString(data.readError->message) +
-                               QLatin1Char('\n') +
+                               QString::fromStdString(data.readError->message) + QLatin1Char('\n') +
                                Text(TextKey::TextDataPathFallback).arg(Path(data.folder)));
         box.exec();
     }
@@ -502,7 +528,9 @@ void TECGMain::FormClose() {
 
 // --- waiting for the worker --------------------------------------------
 
-void TECGMain::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TECGMain::PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool TECGMain::PumpOnce() {
     PumpEvents();
@@ -590,11 +618,11 @@ void TECGMain::imgPrintClick() {
 void TECGMain::imgHelpClick() {
     const QString document = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                              QString::fromLatin1(kHelpDocument);
-    const bool opened = QFileInfo::exists(document) &&
-                        QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+    const bool opened =
+        QFileInfo::exists(document) && QDesktopServices::openUrl(QUrl::fromLocalFile(document));
     if (!opened)
-        messageBox_->ShowMessageBox(Text(TextKey::TextInstallReader),
-                                    TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
+        messageBox_->ShowMessageBox(Text(TextKey::TextInstallReader), TMessageBoxForm::kInformation,
+                                    TMessageBoxForm::kOkOnly);
 }
 
 void TECGMain::imgAboutClick() {
@@ -604,14 +632,17 @@ void TECGMain::imgAboutClick() {
 
 void TECGMain::languageBtnClick() {
     {
-        TfrmMultiLanguage chooser(session_.paths, [this](int id) { ApplyLanguage(id); }, this);
+        TfrmMultiLanguage chooser(
+            session_.paths, [this](int id) { ApplyLanguage(id); }, this);
         chooser.exec();
     }
     PlaceUnitLabel(languageId_);
     ApplyAveragesWindowLanguage();
 }
 
-void TECGMain::CtlImgClick() { ApplyNotePanelToggle(); }
+void TECGMain::CtlImgClick() {
+    ApplyNotePanelToggle();
+}
 
 void TECGMain::ApplyNotePanelToggle() {
     const std::string state = config::ReadNotePanelState(session_.paths);
@@ -630,7 +661,9 @@ void TECGMain::ApplyNotePanelToggle() {
         qWarning("%s", saved.error().message.c_str());
 }
 
-void TECGMain::imgBLEClick() { ShowBleWindow(); }
+void TECGMain::imgBLEClick() {
+    ShowBleWindow();
+}
 
 void TECGMain::tabDataListChange() {
     currentTab_ = tabDataList->currentIndex();
@@ -670,7 +703,9 @@ void TECGMain::PlaceUnitLabel(int) {}
 void TECGMain::UpdateResultPanel() {}
 void TECGMain::ShowDownloadWindow() {}
 void TECGMain::SelectLastSavedRecord() {}
-void TECGMain::ShowSettingsWindow(int modelCode) { (void)SettingsWindowFor(modelCode); }
+void TECGMain::ShowSettingsWindow(int modelCode) {
+    (void)SettingsWindowFor(modelCode);
+}
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}

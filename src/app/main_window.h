@@ -159,8 +159,8 @@ private:
     QLabel* Label4;
     PictureView* UnstableImg;
     QWidget* pnlBP;
-    QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1,
-        *mmHgLabel2, *bpmLabel;
+    QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1, *mmHgLabel2,
+        *bpmLabel;
     PictureView* OK;
     PictureView* Slow;
     PictureView* Fast;

@@ -100,12 +100,14 @@ TMessageBoxForm::TMessageBoxForm(QWidget* parent) : QDialog(parent) {
     MsgArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MsgArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MsgArea->setWidgetResizable(false);
-    MsgArea->viewport()->setAutoFillBackground(false);
-    MsgArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    MsgArea->viewport()->setObjectName(QStringLiteral("MsgViewport"));
     MsgArea->setGeometry(kMsgRect);
 
     Msg = new MessageText;
     Msg->setObjectName(QStringLiteral("Msg"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(MsgArea), MsgArea->viewport(), static_cast<QWidget*>(Msg)})
+        w->setAutoFillBackground(false);
     MsgArea->setWidget(Msg);
 
     btnCancel = new QPushButton(this);

@@ -61,9 +61,15 @@ void PictureButton::setPictures(ButtonPictures pictures) {
     setPicture(pictures_.normal);
 }
 
-void PictureButton::showNormalPicture() { setPicture(pictures_.normal); }
-void PictureButton::showHoverPicture() { setPicture(pictures_.hover); }
-void PictureButton::showPressedPicture() { setPicture(pictures_.pressed); }
+void PictureButton::showNormalPicture() {
+    setPicture(pictures_.normal);
+}
+void PictureButton::showHoverPicture() {
+    setPicture(pictures_.hover);
+}
+void PictureButton::showPressedPicture() {
+    setPicture(pictures_.pressed);
+}
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     showHoverPicture();

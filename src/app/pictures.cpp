@@ -14,7 +14,9 @@
 
 // The pictures are compiled into the static GUI library; a static library's
 // resources are registered only when asked for by name.
-static void RegisterPictureResources() { Q_INIT_RESOURCE(images); }
+static void RegisterPictureResources() {
+    Q_INIT_RESOURCE(images);
+}
 
 namespace halvaro::app {
 

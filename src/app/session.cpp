@@ -5,8 +5,7 @@
 namespace halvaro::app {
 
 std::filesystem::path AppSession::userFolder() const {
-    return dataFolder /
-           records::UserFolderName(loggedInUser.firstName(), loggedInUser.lastName());
+    return dataFolder / records::UserFolderName(loggedInUser.firstName(), loggedInUser.lastName());
 }
 
 }  // namespace halvaro::app

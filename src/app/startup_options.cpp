@@ -26,7 +26,8 @@ std::filesystem::path DefaultDocumentsFolder() {
 
 ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Halvaro, companion for home health monitors."));
+    parser.setApplicationDescription(
+        QStringLiteral("Halvaro, companion for home health monitors."));
     const QCommandLineOption emulate(
         QStringLiteral("emulate"),
         QStringLiteral("Demo mode: use the monitor emulator of MODEL (BPM-01, BPM-02, ECG-01, "
@@ -46,7 +47,8 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        parsed.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
+        parsed.error =
+            QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
         return parsed;
     }
 
@@ -54,8 +56,9 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
     if (parser.isSet(emulate)) {
         const std::string model = parser.value(emulate).toStdString();
         if (!IsKnownModel(model)) {
-            parsed.error = QStringLiteral("Unknown model \"%1\" for --emulate; use BPM-01, BPM-02, "
-                                          "ECG-01 or ECG-02.")
+            parsed.error = QStringLiteral(
+                               "Unknown model \"%1\" for --emulate; use BPM-01, BPM-02, "
+                               "ECG-01 or ECG-02.")
                                .arg(parser.value(emulate));
             return parsed;
         }

@@ -15,8 +15,7 @@ struct TextDefinition {
 
 constexpr std::array<TextDefinition, kTextCount> kDefinitions{{
 #define HALVARO_TEXT_DEFINITION(key, english) {#key, english},
-    HALVARO_LANGUAGE_TEXTS(HALVARO_TEXT_DEFINITION)
-        HALVARO_PROGRAM_TEXTS(HALVARO_TEXT_DEFINITION)
+    HALVARO_LANGUAGE_TEXTS(HALVARO_TEXT_DEFINITION) HALVARO_PROGRAM_TEXTS(HALVARO_TEXT_DEFINITION)
 #undef HALVARO_TEXT_DEFINITION
 }};
 
@@ -47,7 +46,8 @@ struct CurrentTable {
     void Fill(int id) {
         languageId = id;
         for (int i = 0; i < kTextCount; ++i)
-            texts[static_cast<std::size_t>(i)] = QString::fromUtf8(kDefinitions[static_cast<std::size_t>(i)].english);
+            texts[static_cast<std::size_t>(i)] =
+                QString::fromUtf8(kDefinitions[static_cast<std::size_t>(i)].english);
         for (const auto& table : LanguageTables()) {
             if (table.languageId != id) continue;
             for (const auto& [key, text] : table.texts)
@@ -75,9 +75,13 @@ std::string_view TextKeyName(TextKey key) {
     return index < kDefinitions.size() ? kDefinitions[index].name : std::string_view();
 }
 
-void LoadLanguageTexts(int languageId) { Current().Fill(languageId); }
+void LoadLanguageTexts(int languageId) {
+    Current().Fill(languageId);
+}
 
-int CurrentLanguage() { return Current().languageId; }
+int CurrentLanguage() {
+    return Current().languageId;
+}
 
 std::vector<LanguageChoice> AvailableLanguages() {
     // Only English until the language tables are in place.

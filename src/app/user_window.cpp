@@ -24,7 +24,9 @@ constexpr int kDefaultWeightIndex = 55;   // 65 kg
 // never left unset.
 constexpr int kDefaultBirthYear = 1970;
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 void SelectIndex(QComboBox* box, int index) {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
@@ -47,7 +49,8 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-TfrmUser::TfrmUser(const AppSession& session, QWidget* parent) : QDialog(parent), session_(session) {
+TfrmUser::TfrmUser(const AppSession& session, QWidget* parent)
+    : QDialog(parent), session_(session) {
     setObjectName(QStringLiteral("TfrmUser"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -187,10 +190,18 @@ void TfrmUser::ApplyDayClamp() {
     }
 }
 
-void TfrmUser::cboMonthChange() { ApplyDayClamp(); }
-void TfrmUser::cboDayChange() { ApplyDayClamp(); }
-void TfrmUser::heightComboBoxChange() { ShowBmi(); }
-void TfrmUser::weightComboBoxChange() { ShowBmi(); }
+void TfrmUser::cboMonthChange() {
+    ApplyDayClamp();
+}
+void TfrmUser::cboDayChange() {
+    ApplyDayClamp();
+}
+void TfrmUser::heightComboBoxChange() {
+    ShowBmi();
+}
+void TfrmUser::weightComboBoxChange() {
+    ShowBmi();
+}
 
 void TfrmUser::ShowBmi() {
     if (heightComboBox->currentIndex() < 0 || weightComboBox->currentIndex() < 0) return;
@@ -199,7 +210,9 @@ void TfrmUser::ShowBmi() {
     edtBMI->setText(QString::fromStdString(users::FormatBmi(bmi)));
 }
 
-void TfrmUser::btnCancelClick() { reject(); }
+void TfrmUser::btnCancelClick() {
+    reject();
+}
 
 void TfrmUser::btnOKClick() {
     const std::string firstName = edtFirstName->text().toStdString();

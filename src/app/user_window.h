@@ -50,8 +50,8 @@ private:
     bool SaveRecord();
     void ShowUsersFileError(const QString& what, const QString& detail);
 
-    QLabel *lblFirstName, *lblLastName, *lblGender, *lblBirthDate, *lblHeight, *lblWeight,
-        *lblBMI, *lblCm, *lblKg;
+    QLabel *lblFirstName, *lblLastName, *lblGender, *lblBirthDate, *lblHeight, *lblWeight, *lblBMI,
+        *lblCm, *lblKg;
     QLineEdit* edtFirstName;
     QLineEdit* edtLastName;
     QRadioButton* rdoMale;

@@ -40,14 +40,15 @@ public:
     }
     ~ModalScript() {
         timer_.stop();
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " expected window(s) never opened, first: "
-                                    << steps_.front().what;
+        EXPECT_TRUE(steps_.empty())
+            << steps_.size() << " expected window(s) never opened, first: " << steps_.front().what;
     }
 
     // Expects a modal window of class T (by meta-object, so no include of
     // the test is needed beyond T) and runs `act` on it.
     template <class T>
-    ModalScript& expect(std::function<void(T*)> act, std::string what = T::staticMetaObject.className()) {
+    ModalScript& expect(std::function<void(T*)> act,
+                        std::string what = T::staticMetaObject.className()) {
         steps_.push_back({std::move(what), [act](QWidget* w) -> bool {
                               T* typed = qobject_cast<T*>(w);
                               if (!typed) return false;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -50,8 +50,8 @@ protected:
         script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
             login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
         });
-        std::unique_ptr<DeviceLink> link = fake ? std::make_unique<FakeDeviceLink>(&link_)
-                                                : MakeDeviceLink(std::nullopt);
+        std::unique_ptr<DeviceLink> link =
+            fake ? std::make_unique<FakeDeviceLink>(&link_) : MakeDeviceLink(std::nullopt);
         main = std::make_unique<TECGMain>(FastOptions(docs.path()), std::move(link));
         ASSERT_TRUE(main->FormCreate());
     }
@@ -77,13 +77,14 @@ TEST_F(MainWindow, LayoutPlacesTheControls) {
         QRect geometry;
     };
     const Place places[] = {
-        {"pnlECG", {8, 3, 761, 521}},       {"pnlDataList", {771, 4, 246, 524}},
-        {"pnlStatus", {15, 568, 649, 57}},  {"pnlFunc", {679, 565, 329, 57}},
-        {"imgUser", {12, 11, 40, 40}},      {"imgDel", {283, 11, 40, 40}},
+        {"pnlECG", {8, 3, 761, 521}},        {"pnlDataList", {771, 4, 246, 524}},
+        {"pnlStatus", {15, 568, 649, 57}},   {"pnlFunc", {679, 565, 329, 57}},
+        {"imgUser", {12, 11, 40, 40}},       {"imgDel", {283, 11, 40, 40}},
         {"languageBtn", {664, 536, 41, 25}}, {"imgUsb", {953, 542, 22, 15}},
-        {"imgBLE", {977, 539, 21, 21}},     {"Waveform", {587, 15, 43, 25}},
+        {"imgBLE", {977, 539, 21, 21}},      {"Waveform", {587, 15, 43, 25}},
     };
-    for (const Place& p : places) EXPECT_EQ(Child<QWidget>(p.name)->geometry(), p.geometry) << p.name;
+    for (const Place& p : places)
+        EXPECT_EQ(Child<QWidget>(p.name)->geometry(), p.geometry) << p.name;
     EXPECT_FALSE(Child<QWidget>("imgBLE")->isVisible());
     EXPECT_FALSE(Child<QWidget>("pnlBP")->isVisible());
     EXPECT_EQ(Child<QLabel>("ConnLabe")->text(), QStringLiteral("Connection Status :"));
@@ -279,14 +280,17 @@ TEST_F(MainWindow, TabsSwitchTheViewsAndStatusPanels) {
 TEST_F(MainWindow, HelpAboutLanguageAndUserWindows) {
     Start();
     ModalScript script;
-    script.message(QStringLiteral("For reading the document, please install Acrobat Reader from Adobe."));
+    script.message(
+        QStringLiteral("For reading the document, please install Acrobat Reader from Adobe."));
     Click("imgHelp");
 
     script.expect<TAbout>([](TAbout* about) {
         EXPECT_EQ(about->size(), QSize(295, 216));
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About"));
-        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version:"));
-        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblVersionNumber"))->text(), QStringLiteral("2.20.35"));
+        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                  QStringLiteral("Version:"));
+        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblVersionNumber"))->text(),
+                  QStringLiteral("2.20.35"));
         about->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
     Click("imgAbout");

@@ -3,10 +3,10 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include "app/gui_support.h"
 #include "app/message_box.h"
 #include "app/picture_widgets.h"
 #include "app/texts.h"
-#include "app/gui_support.h"
 
 namespace halvaro::app {
 namespace {
@@ -66,7 +66,8 @@ TEST_F(MessageBox, KindsSetCaptionAndIcon) {
             EXPECT_EQ(PartsOf(*open).icon->picture(), c.icon);
             EXPECT_EQ(PartsOf(*open).icon->isVisible(), c.iconShown);
             // Without the icon the text moves left by the icon's width.
-            EXPECT_EQ(PartsOf(*open).msg->parentWidget()->parentWidget()->x(), c.iconShown ? 104 : 72);
+            EXPECT_EQ(PartsOf(*open).msg->parentWidget()->parentWidget()->x(),
+                      c.iconShown ? 104 : 72);
         });
     }
 }
@@ -74,8 +75,9 @@ TEST_F(MessageBox, KindsSetCaptionAndIcon) {
 TEST_F(MessageBox, TraditionalChineseCaptions) {
     LoadLanguageTexts(1028);
     TMessageBoxForm box;
-    ShowAndAnswer(box, QStringLiteral("x"), TMessageBoxForm::kInformation, 1, true,
-                  [](TMessageBoxForm* open) { EXPECT_EQ(open->windowTitle(), QStringLiteral("訊息")); });
+    ShowAndAnswer(
+        box, QStringLiteral("x"), TMessageBoxForm::kInformation, 1, true,
+        [](TMessageBoxForm* open) { EXPECT_EQ(open->windowTitle(), QStringLiteral("訊息")); });
 }
 
 TEST_F(MessageBox, AReusedWindowKeepsItsFirstCaption) {
@@ -124,14 +126,16 @@ TEST_F(MessageBox, LineBreaksAndWrappingStayInsideTheLabel) {
     const int line = QFontMetrics(text.font()).lineSpacing();
     EXPECT_NEAR(text.heightForWidth(289), 3 * line, 3);
     // A long line wraps inside 289 pixels, a word wider than that too.
-    text.setText(QString(40, QLatin1Char('w')) + QStringLiteral(" ") + QString(12, QLatin1Char('x')));
+    text.setText(QString(40, QLatin1Char('w')) + QStringLiteral(" ") +
+                 QString(12, QLatin1Char('x')));
     EXPECT_GE(text.heightForWidth(289), 2 * line);
 }
 
 TEST_F(MessageBox, ALongTextMakesTheWindowGrowSoAllOfItShows) {
     TMessageBoxForm box;
     QString longText;
-    for (int i = 0; i < 12; ++i) longText += QStringLiteral("This sentence is part of a long message. ");
+    for (int i = 0; i < 12; ++i)
+        longText += QStringLiteral("This sentence is part of a long message. ");
     ShowAndAnswer(box, longText, 2, TMessageBoxForm::kOkCancel, true, [](TMessageBoxForm* open) {
         const Parts p = PartsOf(*open);
         const int grown = open->height() - 146;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -72,8 +72,10 @@ TEST_F(Startup, FirstRunOnACleanAccount) {
             w->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
         })
         .expect<TfrmUser>([](TfrmUser* w) {
-            w->findChild<QLineEdit*>(QStringLiteral("edtFirstName"))->setText(QStringLiteral("Ada"));
-            w->findChild<QLineEdit*>(QStringLiteral("edtLastName"))->setText(QStringLiteral("Lovelace"));
+            w->findChild<QLineEdit*>(QStringLiteral("edtFirstName"))
+                ->setText(QStringLiteral("Ada"));
+            w->findChild<QLineEdit*>(QStringLiteral("edtLastName"))
+                ->setText(QStringLiteral("Lovelace"));
             w->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         })
         .expect<TfrmLogin>(PressLogin);
@@ -108,9 +110,8 @@ TEST_F(Startup, CancellingTheFirstUserEndsTheProgram) {
         .expect<TfrmMultiLanguage>([](TfrmMultiLanguage* w) {
             w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         })
-        .expect<TfrmUser>([](TfrmUser* w) {
-            w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
-        });
+        .expect<TfrmUser>(
+            [](TfrmUser* w) { w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
     auto main = MakeMain();
     EXPECT_FALSE(main->FormCreate());
     EXPECT_EQ(main->exitCode(), 0);

@@ -22,7 +22,8 @@ TEST_F(Texts, KeysAreUniqueAndCarryTheirEnglishText) {
     EXPECT_EQ(Text(TextKey::TextKeyBeep), QStringLiteral(" Key Beep"));
     EXPECT_EQ(Text(TextKey::TextHeartBeatBeep), QStringLiteral("  Heart Beat Beep"));
     EXPECT_EQ(Text(TextKey::TextEmptyNote), QString());
-    EXPECT_EQ(Text(TextKey::TextConnectDevice), QStringLiteral("Make sure your device is connected."));
+    EXPECT_EQ(Text(TextKey::TextConnectDevice),
+              QStringLiteral("Make sure your device is connected."));
     EXPECT_EQ(TextKeyName(TextKey::TextRecordedFrom), "TextRecordedFrom");
 }
 
@@ -68,8 +69,10 @@ TEST(StartupOptions, CommandLine) {
             continue;
         }
         EXPECT_EQ(parsed.options->emulatedModel.value_or(""), c.model);
-        if (!c.documents.empty()) EXPECT_EQ(parsed.options->documentsFolder, c.documents);
-        else EXPECT_FALSE(parsed.options->documentsFolder.empty());
+        if (!c.documents.empty())
+            EXPECT_EQ(parsed.options->documentsFolder, c.documents);
+        else
+            EXPECT_FALSE(parsed.options->documentsFolder.empty());
     }
 }
 

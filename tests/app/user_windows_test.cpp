@@ -281,7 +281,8 @@ TEST_F(UserWindows, AddAndDeleteFromTheLogin) {
         script.message(QStringLiteral("Are you sure to delete the selected file(s)?"), true);
         QTest::mouseClick(del, Qt::LeftButton);
     }
-    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Ada Lovelace", "Alan Turing", "Edsger Dijkstra"}));
+    EXPECT_EQ(StoredNames(),
+              (std::vector<std::string>{"Ada Lovelace", "Alan Turing", "Edsger Dijkstra"}));
     EXPECT_EQ(list->count(), 3);
     // The user's measurements stay; the remaining records are left in tmp.dat too.
     EXPECT_EQ(testing::FileBytes(session.paths.usersTempFile()),
