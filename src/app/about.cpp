@@ -6,6 +6,7 @@
 #include "app/app_version.h"
 #include "app/picture_widgets.h"
 #include "app/texts.h"
+#include "app/window_placement.h"
 
 namespace halvaro::app {
 
@@ -34,6 +35,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     connect(btnOK, &QPushButton::clicked, this, &TAbout::btnOKClick);
 
     FormCreate();
+    CentreOnScreen(this);
 }
 
 void TAbout::FormCreate() {

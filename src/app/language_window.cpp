@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/texts.h"
+#include "app/window_placement.h"
 
 namespace halvaro::app {
 
@@ -32,6 +33,7 @@ TfrmMultiLanguage::TfrmMultiLanguage(config::AppPaths paths, std::function<void(
     connect(lbLang, &QListWidget::itemDoubleClicked, this, &TfrmMultiLanguage::Button1Click);
 
     FormCreate();
+    CentreOnScreen(this);
 }
 
 void TfrmMultiLanguage::FormCreate() {

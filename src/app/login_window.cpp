@@ -10,6 +10,7 @@
 #include "app/picture_widgets.h"
 #include "app/texts.h"
 #include "app/user_window.h"
+#include "app/window_placement.h"
 
 namespace halvaro::app {
 
@@ -63,6 +64,7 @@ TfrmLogin::TfrmLogin(AppSession& session, std::function<void()> showMainWindow, 
     connect(lbUser, &QListWidget::itemDoubleClicked, this, &TfrmLogin::btnLoginClick);
     connect(imgAddBtn, &PictureButton::clicked, this, &TfrmLogin::imgAddBtnClick);
     connect(imgDelBtn, &PictureButton::clicked, this, &TfrmLogin::imgDelBtnClick);
+    CentreOnScreen(this);
 }
 
 bool TfrmLogin::FormCreate() {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
+#include "app/window_placement.h"
 #include "config/app_config.h"
 
 namespace halvaro::app {
@@ -61,14 +61,6 @@ PictureButton* MakeButton(QWidget* parent, const char* name, ButtonPictures pict
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(geometry);
     return button;
-}
-
-void CentreOnScreen(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(QPoint(0, 0), window->size());
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
 }
 
 QString Path(const std::filesystem::path& path) {
@@ -346,7 +338,6 @@ void TECGMain::ApplyLanguage(int languageId) {
     languageId_ = languageId;
 
     DataListLabel->setText(Text(TextKey::TextDataList));
-    RecordDataLabel->setText(Text(TextKey::TextRecordedAt));
     RecordInfoLabel->setText(Text(TextKey::TextMeasurementNote));
     HRLabel->setText(Text(TextKey::TextHeartRate));
     ConnLabe->setText(Text(TextKey::TextConnectionStatus));
@@ -361,10 +352,14 @@ void TECGMain::ApplyLanguage(int languageId) {
     tabDataList->setTabTexts(Text(TextKey::TextEcgTab), Text(TextKey::TextBpTab));
     UpdateCaption();
 
-    // The date sits 7 pixels right of its caption.
-    RecordDataLabel->adjustSize();
-    RecordDataLabel->resize(RecordDataLabel->width(), 16);
-    RecordDate->move(RecordDataLabel->x() + RecordDataLabel->width() + 7, RecordDate->y());
+    // "Recorded at" shows only beside a record's date; the date sits 7
+    // pixels right of it.
+    RecordDataLabel->setText(RecordDate->text().isEmpty() ? QString()
+                                                          : Text(TextKey::TextRecordedAt));
+    const int captionWidth =
+        RecordDataLabel->fontMetrics().horizontalAdvance(Text(TextKey::TextRecordedAt));
+    RecordDataLabel->resize(captionWidth, RecordDataLabel->height());
+    RecordDate->move(RecordDataLabel->x() + captionWidth + 7, RecordDate->y());
 
     UpdateResultPanel();
 }

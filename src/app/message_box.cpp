@@ -14,6 +14,7 @@
 
 #include "app/picture_widgets.h"
 #include "app/texts.h"
+#include "app/window_placement.h"
 
 namespace halvaro::app {
 
@@ -143,7 +144,7 @@ int TMessageBoxForm::ShowMessageBox(const QString& text, int kind, int buttonSet
     ApplyKind(kind);
     FitText();
     PlaceButtons(buttonSet);
-    CentreOnScreen();
+    CentreOnScreen(this);
     exec();
     return result_;
 }
@@ -204,16 +205,6 @@ void TMessageBoxForm::FitText() {
     if (scrolls) needed = Msg->heightForWidth(textWidth);
     MsgArea->resize(width, areaHeight);
     Msg->setFixedSize(textWidth, std::max(needed, 1));
-}
-
-void TMessageBoxForm::CentreOnScreen() {
-    const QScreen* screen = parentWidget() && parentWidget()->screen()
-                                ? parentWidget()->screen()
-                                : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 }  // namespace halvaro::app

@@ -63,7 +63,6 @@ private:
     void ApplyKind(int kind);
     void PlaceButtons(int buttonSet);
     void FitText();
-    void CentreOnScreen();
 
     PictureView* Image1;
     QScrollArea* MsgArea;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/texts.h"
+#include "app/window_placement.h"
 #include "records/record_naming.h"
 
 namespace halvaro::app {
@@ -113,6 +114,7 @@ TfrmUser::TfrmUser(const AppSession& session, QWidget* parent)
     connect(heightComboBox, &QComboBox::currentIndexChanged, this, &TfrmUser::heightComboBoxChange);
     connect(weightComboBox, &QComboBox::currentIndexChanged, this, &TfrmUser::weightComboBoxChange);
     ShowBmi();
+    CentreOnScreen(this);
 }
 
 void TfrmUser::FormCreate() {

@@ -1,13 +1,12 @@
 #include "app/welcome.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 #include "app/app_version.h"
 #include "app/picture_widgets.h"
 #include "app/texts.h"
+#include "app/window_placement.h"
 
 namespace halvaro::app {
 
@@ -50,11 +49,7 @@ void TWelcome::FormCreate() {
     lblVersionCaption->setText(Text(TextKey::TextVersion));
     lblVersion->setText(QString::fromLatin1(kSoftwareVersion));
     lblInitializing->setText(Text(TextKey::TextInitializing));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     Timer1->start();
 }
 
