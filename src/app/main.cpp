@@ -1,7 +1,10 @@
 // Halvaro, the desktop program. The entry creates the main window, whose
 // start-up sequence runs the splash, the first-run language choice and the
 // login, and then runs the event loop until the main window closes.
+#include <QMessageBox>
+
 #include <cstdio>
+#include <exception>
 
 #include "app/application.h"
 #include "app/device_link.h"
@@ -21,7 +24,12 @@ int main(int argc, char** argv) {
     ApplyStyleBook(app);
 
     TECGMain main(*parsed.options, MakeDeviceLink(parsed.options->emulatedModel));
-    if (!main.FormCreate()) return main.exitCode();
+    try {
+        if (!main.FormCreate()) return main.exitCode();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Halvaro"), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
     // LATER: the BLE link window, the two settings windows, the averages
     // window and the report window are created here, in that order.
     return app.exec();

@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <exception>
+
 #include "app/about.h"
 #include "app/data_list_tabs.h"
 #include "app/language_window.h"
@@ -460,9 +462,11 @@ bool TECGMain::CheckSingleInstance() {
         case InstanceLock::Outcome::Failed:
             break;
     }
-    QMessageBox::critical(
-        nullptr, Text(TextKey::TextCaption),
-        Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()));
+    QMessageBox box(QMessageBox::Critical, Text(TextKey::TextCaption),
+                    Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()),
+                    QMessageBox::Ok);
+    box.setInformativeText(Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)));
+    box.exec();
     exitCode_ = 1;
     return false;
 }
@@ -567,7 +571,14 @@ void TECGMain::imgDownloadClick() {
         return;
     }
     if (result == kResultDone) {
-        ShowDownloadWindow();
+        // Whatever happens in the download window, the trees show what is
+        // on disk afterwards.
+        try {
+            ShowDownloadWindow();
+        } catch (const std::exception& e) {
+            QMessageBox::critical(this, Text(TextKey::TextCaption),
+                                  QString::fromLocal8Bit(e.what()));
+        }
         FillRecordTrees();
         SelectLastSavedRecord();
         DataListClick();
