@@ -53,9 +53,9 @@ run: deps build
 
 # The whole program against an emulated recorder, in a throw-away documents folder.
 demo: deps build
-	@docs=$$(mktemp -d); echo "Documents folder: $$docs"; \
-	$(BUILD_DIR)/src/app/halvaro --emulate ECG-02 --documents $$docs; \
-	status=$$?; rm -rf "$$docs"; exit $$status
+	@docs=$$(mktemp -d); trap 'rm -rf "$$docs"' EXIT INT TERM; \
+	echo "Documents folder: $$docs"; \
+	$(BUILD_DIR)/src/app/halvaro --emulate ECG-02 --documents $$docs
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done

@@ -37,6 +37,7 @@ QListWidget::item { padding: 4px 6px; }
 QListWidget::item:selected { background: #1F6F8B; color: #FFFFFF; }
 QTreeWidget::item { padding: 2px 0px; }
 QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView::item { padding: 2px 4px; }
 #DataListLabel, #lblUserName { font-weight: bold; font-size: 13px; color: #1F6F8B; }
 #RecordInfoLabel { font-weight: bold; color: #1F6F8B; }
 #FileInfoImage { background: #EEF2F4; border-top: 1px solid #D8E0E5; border-bottom: 1px solid #D8E0E5; }
