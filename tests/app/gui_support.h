@@ -49,12 +49,9 @@ public:
     template <class T>
     ModalScript& expect(std::function<void(T*)> act,
                         std::string what = T::staticMetaObject.className()) {
-        steps_.push_back({std::move(what), [act](QWidget* w) -> bool {
-                              T* typed = qobject_cast<T*>(w);
-                              if (!typed) return false;
-                              act(typed);
-                              return true;
-                          }});
+        steps_.push_back({std::move(what),
+                          [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                          [act](QWidget* w) { act(qobject_cast<T*>(w)); }});
         return *this;
     }
     // The program's message box with this text; presses OK or Cancel.
@@ -90,7 +87,8 @@ public:
 private:
     struct Entry {
         std::string what;
-        std::function<bool(QWidget*)> handle;
+        std::function<bool(QWidget*)> matches;
+        std::function<void(QWidget*)> act;
     };
 
     // Marks a window as answered until it hides, so that a reused window
@@ -132,11 +130,18 @@ private:
         }
         Entry step = std::move(steps_.front());
         steps_.pop_front();
-        if (!step.handle(modal)) {
+        if (!step.matches(modal)) {
             ADD_FAILURE() << "Expected " << step.what << ", got "
                           << modal->metaObject()->className();
             Close(modal);
+            return;
         }
+        // Acted on from the event loop, not from inside this poll, so that a
+        // window the step opens in turn is answered (and watched) as well.
+        QPointer<QWidget> target = modal;
+        QTimer::singleShot(0, modal, [target, act = std::move(step.act)] {
+            if (target) act(target);
+        });
     }
     static void Close(QWidget* modal) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))

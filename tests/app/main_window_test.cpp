@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/picture_widgets.h"
 #include "app/placeholder_panel.h"
+#include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "config/app_config.h"
@@ -306,6 +307,15 @@ TEST_F(MainWindow, HelpAboutLanguageAndUserWindows) {
     EXPECT_EQ(testing::FileText(paths.languageFile()), "1033\n");
     script.expect<TfrmMultiLanguage>([](TfrmMultiLanguage* w) { w->reject(); });
     Click("pnlECG");
+    // A language file that cannot be written: said so, the language still applies.
+    std::filesystem::remove(paths.languageFile());
+    std::filesystem::create_directories(paths.languageFile());
+    script.expect<TfrmMultiLanguage>([&](TfrmMultiLanguage* w) {
+        script.plainMessage(QStringLiteral("Fail to save language information to file!"));
+        choose(w);
+    });
+    Click("languageBtn");
+    EXPECT_EQ(CurrentLanguage(), 1033);
 
     // Editing the logged-in user changes the stored record and the session's.
     script.expect<TfrmUser>([](TfrmUser* w) {

@@ -253,12 +253,10 @@ TEST_F(UserWindows, AddAndDeleteFromTheLogin) {
     auto* del = Child<PictureButton>(&login, "imgDelBtn");
     {
         ModalScript script;
-        script.expect<TfrmUser>([](TfrmUser* w) {
+        script.expect<TfrmUser>([&script](TfrmUser* w) {
             Fill(w, QStringLiteral("alan"), QStringLiteral("TURING"));
-            ModalScript* inner = new ModalScript;  // answered inside the user window
-            inner->plainMessage(QStringLiteral("Account has already been taken."));
+            script.plainMessage(QStringLiteral("Account has already been taken."));
             PressOK(w);
-            delete inner;
             Fill(w, QStringLiteral("Edsger"), QStringLiteral("Dijkstra"));
             PressOK(w);
         });
