@@ -53,7 +53,8 @@ run: deps build
 
 # The whole program against an emulated recorder, in a throw-away documents folder.
 demo: deps build
-	@docs=$$(mktemp -d); echo "Documents folder: $$docs"; \
+	@docs=$$(mktemp -d); trap 'rm -rf "$$docs"' EXIT INT TERM; \
+	echo "Documents folder: $$docs"; \
 	$(BUILD_DIR)/src/app/halvaro --emulate ECG-02 --documents $$docs
 
 bench: build

@@ -1,0 +1,65 @@
+#include "app/application.h"
+
+#include <QFont>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "app/texts.h"
+
+namespace halvaro::app {
+
+HalvaroApplication::HalvaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Halvaro"));
+    setApplicationVersion(QStringLiteral("2.20.35"));
+}
+
+bool HalvaroApplication::notify(QObject* receiver, QEvent* event) {
+    QString message;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QString();
+    }
+    QMessageBox::critical(nullptr, Text(TextKey::TextCaption), message);
+    return false;
+}
+
+QString StyleBook() {
+    return QStringLiteral(R"(
+QWidget { color: #2F3B43; }
+QDialog, #TECGMain { background: #F4F7F8; }
+#TMessageBoxForm { background: #FFFFFF; }
+#MsgArea, #MsgViewport, #Msg { background: transparent; border: none; }
+QListWidget::item { padding: 4px 6px; }
+QListWidget::item:selected { background: #1F6F8B; color: #FFFFFF; }
+QTreeWidget::item { padding: 2px 0px; }
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView::item { padding: 2px 4px; }
+#DataListLabel, #lblUserName { font-weight: bold; font-size: 13px; color: #1F6F8B; }
+#RecordInfoLabel { font-weight: bold; color: #1F6F8B; }
+#FileInfoImage { background: #EEF2F4; border-top: 1px solid #D8E0E5; border-bottom: 1px solid #D8E0E5; }
+#HRLabel, #sysLabel, #diaLabel, #pulseLabel { font-weight: bold; color: #1F6F8B; }
+QLabel[styleLookup="Label4Style1"] { font-size: 30pt; font-weight: bold; color: #6B6B6B; }
+QLabel[bpValue="true"] { font-size: 22px; font-weight: bold; color: #6B6B6B; }
+#Label4, #mmHgLabel1, #mmHgLabel2, #bpmLabel, #ConnLabe, #Label1, #RecordDataLabel { color: #55656F; }
+#lblDemoNotice { color: #C16707; }
+QLabel[tabText="true"] { color: #6B7A84; }
+QLabel[tabText="true"][current="true"] { color: #1F6F8B; font-weight: bold; }
+QTreeWidget, QPlainTextEdit, QListWidget { background: #FFFFFF; border: 1px solid #D8E0E5; }
+QPlainTextEdit:disabled { background: #F7F9FA; }
+QLabel[splashText="true"] { color: #2F3B43; }
+)");
+}
+
+void ApplyStyleBook(QApplication& app) {
+    // Arial where the fonts allow (its metric twin otherwise).
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    app.setFont(font);
+    app.setStyleSheet(StyleBook());
+}
+
+}  // namespace halvaro::app

@@ -1,0 +1,36 @@
+// Halvaro, the desktop program. The entry creates the main window, whose
+// start-up sequence runs the splash, the first-run language choice and the
+// login, and then runs the event loop until the main window closes.
+#include <QMessageBox>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/application.h"
+#include "app/device_link.h"
+#include "app/main_window.h"
+#include "app/startup_options.h"
+
+int main(int argc, char** argv) {
+    using namespace halvaro::app;
+    HalvaroApplication app(argc, argv);
+
+    const ParsedStartupOptions parsed = ParseStartupOptions(QCoreApplication::arguments());
+    if (!parsed.options) {
+        std::fprintf(stderr, "halvaro: %s\n\n%s", qPrintable(parsed.error),
+                     qPrintable(parsed.usage));
+        return 2;
+    }
+    ApplyStyleBook(app);
+
+    TECGMain main(*parsed.options, MakeDeviceLink(parsed.options->emulatedModel));
+    try {
+        if (!main.FormCreate()) return main.exitCode();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Halvaro"), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    // LATER: the BLE link window, the two settings windows, the averages
+    // window and the report window are created here, in that order.
+    return app.exec();
+}

@@ -1,0 +1,722 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <exception>
+
+#include "app/about.h"
+#include "app/data_list_tabs.h"
+#include "app/language_window.h"
+#include "app/login_window.h"
+#include "app/message_box.h"
+#include "app/picture_widgets.h"
+#include "app/placeholder_panel.h"
+#include "app/texts.h"
+#include "app/user_window.h"
+#include "app/welcome.h"
+#include "app/window_placement.h"
+#include "config/app_config.h"
+
+namespace halvaro::app {
+
+namespace {
+
+constexpr int kClientWidth = 1022, kClientHeight = 641;
+constexpr int kDataListWidth = 246, kDataListHeight = 524;
+constexpr int kDataListHeaderHeight = 28;
+constexpr int kNoteHeaderHeight = 24;
+constexpr int kNotePanelDesignHeight = 203;
+constexpr int kNotePanelOpenHeight = 200;
+constexpr int kStatusPollEvery = 5;  // ticks of 100 ms
+constexpr int kWorkerPollMilliseconds = 700;
+constexpr const char* kHelpDocument = "Help_en.pdf";
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+PictureView* MakePicture(QWidget* parent, const char* name, std::optional<Picture> picture,
+                         QRect geometry) {
+    auto* view = new PictureView(picture, parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setGeometry(geometry);
+    return view;
+}
+
+PictureButton* MakeButton(QWidget* parent, const char* name, ButtonPictures pictures,
+                          QRect geometry) {
+    auto* button = new PictureButton(pictures, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+QString Path(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+}  // namespace
+
+SettingsWindow SettingsWindowFor(int modelCode) {
+    // The blood-pressure monitors have their own settings window.
+    return modelCode == kModelBpm01 || modelCode == kModelBpm02 ? SettingsWindow::TSettingKamo
+                                                                : SettingsWindow::TSetting;
+}
+
+TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), link_(std::move(link)) {
+    setObjectName(QStringLiteral("TECGMain"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowTitle(Text(TextKey::TextCaption));
+    BuildLayout();
+    CentreOnScreen(this);
+
+    // Device arrival and removal reach the worker through the link's own
+    // hot-plug watcher; this window only polls the link's flags.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TECGMain::Timer1Timer);
+    Timer1->start();
+}
+
+TECGMain::~TECGMain() {
+    FormClose();
+}
+
+// --- layout ------------------------------------------------------------
+
+void TECGMain::BuildLayout() {
+    bgImage = MakePicture(this, "bgImage", Picture::main_bg, {-2, -26, 1024, 667});
+
+    const QRect viewRect(8, 3, 761, 521);
+    pnlECG = new PlaceholderPanel(QStringLiteral("pnlECG"),
+                                  QStringLiteral("ECG strip: not built yet"), this);
+    pnlECG->setGeometry(viewRect);
+    pnlBPTrend = new PlaceholderPanel(QStringLiteral("pnlBPTrend"),
+                                      QStringLiteral("BP trend chart: not built yet"), this);
+    pnlBPStatistic = new PlaceholderPanel(QStringLiteral("pnlBPStatistic"),
+                                          QStringLiteral("BP statistics: not built yet"), this);
+    pnlBPWho = new PlaceholderPanel(QStringLiteral("pnlBPWho"),
+                                    QStringLiteral("WHO distribution: not built yet"), this);
+    for (PlaceholderPanel* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) {
+        panel->setGeometry(viewRect);
+        panel->hide();
+    }
+
+    BuildDataList();
+    BuildStatusStrip();
+    BuildFunctionButtons();
+
+    RecordDataLabel = MakeLabel(this, "RecordDataLabel", {31, 541, 110, 16});
+    RecordDate = MakeLabel(this, "RecordDate", {150, 541, 200, 16});
+    languageBtn = MakeButton(this, "languageBtn", {Picture::lang1, Picture::lang3, Picture::lang2},
+                             {664, 536, 41, 25});
+    Label1 = MakeLabel(this, "Label1", {708, 541, 58, 16});
+    ConnLabe = MakeLabel(this, "ConnLabe", {768, 541, 179, 16});
+    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    imgUsb = MakePicture(this, "imgUsb", Picture::usb_x, {953, 542, 22, 15});
+    imgBLE = MakePicture(this, "imgBLE", Picture::ble_off, {977, 539, 21, 21});
+    imgBLE->hide();
+    imgBLE->setCursor(Qt::PointingHandCursor);
+    lblDemoNotice = MakeLabel(this, "lblDemoNotice", {300, 541, 356, 16});
+    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDemoNotice->hide();
+
+    connect(languageBtn, &PictureButton::clicked, this, &TECGMain::languageBtnClick);
+    // The ECG panel's bare background answers like the language button.
+    connect(pnlECG, &PlaceholderPanel::clicked, this, &TECGMain::languageBtnClick);
+    connect(pnlECG, &PlaceholderPanel::mouseMoved, languageBtn, &PictureButton::showHoverPicture);
+    connect(pnlECG, &PlaceholderPanel::mousePressed, languageBtn,
+            &PictureButton::showPressedPicture);
+    connect(pnlECG, &PlaceholderPanel::mouseLeft, languageBtn, &PictureButton::showNormalPicture);
+    connect(imgBLE, &PictureView::clicked, this, &TECGMain::imgBLEClick);
+}
+
+void TECGMain::BuildDataList() {
+    pnlDataList = new QWidget(this);
+    pnlDataList->setObjectName(QStringLiteral("pnlDataList"));
+    pnlDataList->setGeometry(771, 4, kDataListWidth, kDataListHeight);
+
+    DataListLabel = MakeLabel(pnlDataList, "DataListLabel", {10, 0, 226, kDataListHeaderHeight});
+
+    tabDataList = new DataListTabs(pnlDataList);
+    tabDataList->setObjectName(QStringLiteral("tabDataList"));
+    tiECG = new QWidget;
+    tiECG->setObjectName(QStringLiteral("tiECG"));
+    tiBP = new QWidget;
+    tiBP->setObjectName(QStringLiteral("tiBP"));
+    // LATER: the record trees (check boxes, record pictures) replace these
+    // bare trees; until then each holds only its root item.
+    auto makeTree = [](QWidget* page, const char* name) {
+        auto* tree = new QTreeWidget(page);
+        tree->setObjectName(QString::fromLatin1(name));
+        tree->setHeaderHidden(true);
+        tree->setGeometry(0, 0, kDataListWidth, 400);
+        auto* root = new QTreeWidgetItem(tree, {Text(TextKey::TextDataRoot)});
+        root->setExpanded(true);
+        return tree;
+    };
+    DataList = makeTree(tiECG, "DataList");
+    bpDataList = makeTree(tiBP, "bpDataList");
+    tabDataList->addPage(tiECG);
+    tabDataList->addPage(tiBP);
+    connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
+
+    pnlMemo = new QWidget(pnlDataList);
+    pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
+    FileInfoImage = new QWidget(pnlMemo);
+    FileInfoImage->setObjectName(QStringLiteral("FileInfoImage"));
+    FileInfoImage->setGeometry(0, 0, kDataListWidth, kNoteHeaderHeight);
+    RecordInfoLabel = MakeLabel(pnlMemo, "RecordInfoLabel", {10, 0, 200, kNoteHeaderHeight});
+    CtlImg = MakePicture(pnlMemo, "CtlImg", Picture::Tree_tit_ic01,
+                         {kDataListWidth - 26, (kNoteHeaderHeight - 16) / 2, 16, 16});
+    CtlImg->setCursor(Qt::PointingHandCursor);
+    connect(CtlImg, &PictureView::clicked, this, &TECGMain::CtlImgClick);
+    Memo1 = new QPlainTextEdit(pnlMemo);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    // Enabled when a record is selected; its note is saved as it is typed.
+    Memo1->setEnabled(false);
+    LayoutNotePanel(kNotePanelDesignHeight);
+}
+
+void TECGMain::LayoutNotePanel(int height) {
+    pnlMemo->setGeometry(0, kDataListHeight - height, kDataListWidth, height);
+    Memo1->setGeometry(0, kNoteHeaderHeight + 1, kDataListWidth,
+                       std::max(0, height - kNoteHeaderHeight - 1));
+    Memo1->setVisible(height > kNoteHeaderHeight + 1);
+    const int tabTop = kDataListHeaderHeight + 2;
+    tabDataList->setGeometry(0, tabTop, kDataListWidth, kDataListHeight - height - tabTop - 4);
+    for (QTreeWidget* tree : {DataList, bpDataList})
+        tree->resize(kDataListWidth, tabDataList->height() - DataListTabs::kTabHeight);
+}
+
+void TECGMain::BuildStatusStrip() {
+    pnlStatus = new QWidget(this);
+    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+    pnlStatus->setGeometry(15, 568, 649, 57);
+
+    pnlHR = new QWidget(pnlStatus);
+    pnlHR->setObjectName(QStringLiteral("pnlHR"));
+    pnlHR->setGeometry(0, 0, 329, 57);
+    HRLabel = MakeLabel(pnlHR, "HRLabel", {20, 2, 140, 16});
+    HeartRate = MakeLabel(pnlHR, "HeartRate", {171, 15, 0, 0});
+    HeartRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label4 = MakeLabel(pnlHR, "Label4", {203, 38, 60, 16});
+    UnstableImg = MakePicture(pnlHR, "UnstableImg", std::nullopt, {27, 27, 72, 14});
+    UnstableImg->hide();
+
+    pnlBP = new QWidget(pnlStatus);
+    pnlBP->setObjectName(QStringLiteral("pnlBP"));
+    pnlBP->setGeometry(0, 0, 329, 57);
+    pnlBP->hide();
+    struct BpColumn {
+        QLabel** caption;
+        const char* captionName;
+        QLabel** value;
+        const char* valueName;
+        QLabel** unit;
+        const char* unitName;
+    };
+    const BpColumn columns[] = {
+        {&sysLabel, "sysLabel", &lblSys, "lblSys", &mmHgLabel1, "mmHgLabel1"},
+        {&diaLabel, "diaLabel", &lblDia, "lblDia", &mmHgLabel2, "mmHgLabel2"},
+        {&pulseLabel, "pulseLabel", &lblPulse, "lblPulse", &bpmLabel, "bpmLabel"},
+    };
+    int x = 16;
+    for (const BpColumn& c : columns) {
+        *c.caption = MakeLabel(pnlBP, c.captionName, {x, 2, 90, 16});
+        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 56, 34});
+        (*c.value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*c.value)->setProperty("bpValue", true);
+        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 60, 34, 44, 16});
+        x += 104;
+    }
+
+    struct Icon {
+        PictureView** view;
+        const char* name;
+        Picture inactive;
+    };
+    const Icon icons[] = {
+        {&OK, "OK", Picture::Wave_ic01},         {&Slow, "Slow", Picture::Wave_ic02},
+        {&Fast, "Fast", Picture::Wave_ic03},     {&Pause, "Pause", Picture::Wave_ic04},
+        {&Rhythm, "Rhythm", Picture::Wave_ic05}, {&Waveform, "Waveform", Picture::Wave_ic06},
+    };
+    int left = 332;
+    for (const Icon& icon : icons) {
+        *icon.view = MakePicture(pnlStatus, icon.name, icon.inactive, {left, 15, 43, 25});
+        (*icon.view)->setFit(PictureView::Fit::Centre);
+        left += 51;
+    }
+}
+
+void TECGMain::BuildFunctionButtons() {
+    pnlFunc = new QWidget(this);
+    pnlFunc->setObjectName(QStringLiteral("pnlFunc"));
+    pnlFunc->setGeometry(679, 565, 329, 57);
+
+    struct Button {
+        PictureButton** button;
+        const char* name;
+        ButtonPictures pictures;
+        int left;
+        void (TECGMain::*click)();
+    };
+    const Button buttons[] = {
+        {&imgUser,
+         "imgUser",
+         {Picture::account, Picture::account_2, Picture::account_3},
+         12,
+         &TECGMain::imgUserClick},
+        {&imgDownload,
+         "imgDownload",
+         {Picture::download, Picture::download_2, Picture::download_3},
+         60,
+         &TECGMain::imgDownloadClick},
+        {&imgSettings,
+         "imgSettings",
+         {Picture::setting, Picture::setting_2, Picture::setting_3},
+         106,
+         &TECGMain::imgSettingsClick},
+        {&imgPrint,
+         "imgPrint",
+         {Picture::printer, Picture::printer_2, Picture::printer_3},
+         154,
+         &TECGMain::imgPrintClick},
+        {&imgHelp,
+         "imgHelp",
+         {Picture::help, Picture::help_2, Picture::help_3},
+         201,
+         &TECGMain::imgHelpClick},
+        {&imgAbout,
+         "imgAbout",
+         {Picture::about, Picture::about_2, Picture::about_3},
+         242,
+         &TECGMain::imgAboutClick},
+        {&imgDel,
+         "imgDel",
+         {Picture::delete_, Picture::delete_2, Picture::delete_3},
+         283,
+         &TECGMain::imgDelClick},
+    };
+    for (const Button& b : buttons) {
+        *b.button = MakeButton(pnlFunc, b.name, b.pictures, {b.left, 11, 40, 40});
+        connect(*b.button, &PictureButton::clicked, this, b.click);
+    }
+}
+
+void TECGMain::UpdateCaption() {
+    QString caption = Text(TextKey::TextCaption);
+    const std::string model = link_->EmulatedModel();
+    if (!model.empty())
+        caption += QStringLiteral(" \u2014 ") +
+                   Text(TextKey::TextDemoCaption).arg(QString::fromStdString(model));
+    setWindowTitle(caption);
+    const bool unavailable = !link_->UnavailableReason().empty();
+    lblDemoNotice->setText(Text(TextKey::TextEmulatorUnavailable));
+    lblDemoNotice->setToolTip(QString::fromStdString(link_->UnavailableReason()));
+    lblDemoNotice->setVisible(unavailable);
+}
+
+// --- language ----------------------------------------------------------
+
+void TECGMain::ApplyLanguage(int languageId) {
+    LoadLanguageTexts(languageId);
+    languageId_ = languageId;
+
+    DataListLabel->setText(Text(TextKey::TextDataList));
+    RecordInfoLabel->setText(Text(TextKey::TextMeasurementNote));
+    HRLabel->setText(Text(TextKey::TextHeartRate));
+    ConnLabe->setText(Text(TextKey::TextConnectionStatus));
+    sysLabel->setText(Text(TextKey::TextSys));
+    diaLabel->setText(Text(TextKey::TextDia));
+    pulseLabel->setText(Text(TextKey::TextPulse));
+    bpmLabel->setText(Text(TextKey::TextBpm));
+    mmHgLabel1->setText(Text(TextKey::TextMmHg));
+    mmHgLabel2->setText(Text(TextKey::TextMmHg));
+    Label1->setText(Text(TextKey::TextLanguage));
+    Label4->setText(Text(TextKey::TextBpmInParentheses));
+    tabDataList->setTabTexts(Text(TextKey::TextEcgTab), Text(TextKey::TextBpTab));
+    UpdateCaption();
+
+    // "Recorded at" shows only beside a record's date; the date sits 7
+    // pixels right of it.
+    RecordDataLabel->setText(RecordDate->text().isEmpty() ? QString()
+                                                          : Text(TextKey::TextRecordedAt));
+    const int captionWidth =
+        RecordDataLabel->fontMetrics().horizontalAdvance(Text(TextKey::TextRecordedAt));
+    RecordDataLabel->resize(captionWidth, RecordDataLabel->height());
+    RecordDate->move(RecordDataLabel->x() + captionWidth + 7, RecordDate->y());
+
+    UpdateResultPanel();
+}
+
+// --- start-up ----------------------------------------------------------
+
+bool TECGMain::FormCreate() {
+    // 1. The BP views start one month back (LATER: their calendars).
+    session_.bpStartDate = QDate::currentDate().addMonths(-1);
+    // 2. The first device-change values.
+    link_->PrepareStart();
+    // 3. Caption (LATER: the ECG chart sizes itself, 0.6 × its width high).
+    UpdateCaption();
+    // 4. The application folder and its files.
+    session_.paths = config::AppPathsFor(options_.documentsFolder);
+    if (auto made = config::EnsureApplicationFolder(session_.paths); !made)
+        qWarning("%s", made.error().message.c_str());
+    // 5. Language; a file that does not hold a number gives English and is
+    // left as it is until a language is chosen.
+    const config::LanguageSetting language = config::ReadLanguageSetting(session_.paths);
+    ApplyLanguage(language.languageId);
+    // 6. One copy at a time.
+    if (!CheckSingleInstance()) return false;
+    // 7, 8. Configuration defaults, the data folder.
+    if (auto made = config::EnsureSettingsFile(session_.paths); !made)
+        qWarning("%s", made.error().message.c_str());
+    ReadDataFolder();
+    // 9. Paper colour of the ECG strip, for this run (LATER: the strip's
+    // colour button shows the colour a click switches to).
+    session_.paperColourValue = config::ReadPaperColourValue(session_.paths);
+    // 10. The data folder; a folder that cannot be made is reported by the
+    // operations that need it.
+    if (auto made = config::EnsureDataFolder(session_.dataFolder); !made)
+        qWarning("%s", made.error().message.c_str());
+    // 11. The device worker.
+    link_->StartWorker();
+    // 12. The window's message box, kept for its whole life.
+    messageBox_ = new TMessageBoxForm(this);
+    // 13. Splash; its last tick shows this window.
+    {
+        TWelcome splash([this] { show(); }, options_.splashTickMilliseconds);
+        splash.exec();
+    }
+    // 14. First run: choose the language.
+    if (!language.fileExists) {
+        TfrmMultiLanguage chooser(
+            session_.paths, [this](int id) { ApplyLanguage(id); }, this);
+        chooser.exec();
+    }
+    // 15. Empty record date, the note panel as left last time (LATER: the
+    // empty ECG chart, time ruler and second labels; the BP trend bitmap).
+    RecordDate->clear();
+    RecordDataLabel->clear();
+    ApplyNotePanelToggle();
+    DrawEmptyChart();
+    // 16.
+    link_->SetWorkerPollInterval(kWorkerPollMilliseconds);
+    // 17. LATER: the Night and Daytime boxes of the BP trend and WHO views.
+    // 18. Heart rate and the six result icons, all inactive.
+    HeartRate->clear();
+    HeartRate->setProperty("styleLookup", QStringLiteral("Label4Style1"));
+    HeartRate->style()->unpolish(HeartRate);
+    HeartRate->style()->polish(HeartRate);
+    OK->setPicture(Picture::Wave_ic01);
+    Slow->setPicture(Picture::Wave_ic02);
+    Fast->setPicture(Picture::Wave_ic03);
+    Pause->setPicture(Picture::Wave_ic04);
+    Rhythm->setPicture(Picture::Wave_ic05);
+    Waveform->setPicture(Picture::Wave_ic06);
+    // 19. Login; leaving it without logging in ends the program.
+    {
+        TfrmLogin login(
+            session_, [this] { show(); }, this);
+        if (!login.FormCreate() || login.exec() != QDialog::Accepted) {
+            exitCode_ = 0;
+            return false;
+        }
+    }
+    // 20. The record trees, their roots named after the user.
+    FillRecordTrees();
+    const QString userName = QString::fromStdString(session_.loggedInUser.displayName());
+    for (QTreeWidget* tree : {DataList, bpDataList})
+        if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setText(0, userName);
+    // 21.
+    PlaceUnitLabel(languageId_);
+    return true;
+}
+
+bool TECGMain::CheckSingleInstance() {
+    switch (instanceLock_.Acquire(session_.paths.applicationFolder)) {
+        case InstanceLock::Outcome::Acquired:
+            return true;
+        case InstanceLock::Outcome::AlreadyRunning:
+            QMessageBox::warning(nullptr, Text(TextKey::TextCaption),
+                                 Text(TextKey::TextAlreadyRunning));
+            exitCode_ = 1;
+            return false;
+        case InstanceLock::Outcome::Failed:
+            break;
+    }
+    QMessageBox box(QMessageBox::Critical, Text(TextKey::TextCaption),
+                    Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()),
+                    QMessageBox::Ok);
+    box.setInformativeText(Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)));
+    box.exec();
+    exitCode_ = 1;
+    return false;
+}
+
+void TECGMain::ReadDataFolder() {
+    if (auto made = config::EnsureDataPathFile(session_.paths); !made)
+        qWarning("%s", made.error().message.c_str());
+    config::DataFolder data = config::ReadDataFolder(session_.paths);
+    // A path that is not absolute (an empty file, say) would put the data
+    // wherever the program happens to be started: use the fallback.
+    if (!data.readError && !data.folder.is_absolute())
+        data = {session_.paths.applicationFolder / "DATA",
+                Error{ErrorCode::BadLayout, "The data folder is not an absolute path."}};
+    session_.dataFolder = data.folder;
+    if (data.readError) {
+        QMessageBox box(QMessageBox::Warning, Text(TextKey::TextCaption),
+                        Path(session_.paths.dataPathFile()), QMessageBox::Ok);
+        box.setInformativeText(Text(TextKey::TextDataPathUnreadable) + QLatin1Char(' ') +
+                               QString::fromStdString(data.readError->message) + QLatin1Char('\n') +
+                               Text(TextKey::TextDataPathFallback).arg(Path(data.folder)));
+        box.exec();
+    }
+}
+
+// --- status poll and shut-down -----------------------------------------
+
+void TECGMain::Timer1Timer() {
+    update();
+    if (++pollTicks_ % kStatusPollEvery != 0) return;
+    const bool usb = link_->UsbLinked();
+    if (usb != seenUsbLinked_) {
+        seenUsbLinked_ = usb;
+        imgUsb->setPicture(usb ? Picture::usb_o : Picture::usb_x);
+    }
+    const bool ble = link_->BleLinked();
+    if (ble != seenBleLinked_) {
+        seenBleLinked_ = ble;
+        imgBLE->setPicture(ble ? Picture::ble_on : Picture::ble_off);
+    }
+    // On the dongle route nothing can be read until the dongle has a link.
+    const bool usable = !(link_->BleMode() && !ble);
+    if (imgDownload->isEnabled() != usable) imgDownload->setEnabled(usable);
+    if (imgSettings->isEnabled() != usable) imgSettings->setEnabled(usable);
+}
+
+void TECGMain::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    FormClose();
+    event->accept();
+}
+
+void TECGMain::FormClose() {
+    if (linkShutDown_) return;
+    linkShutDown_ = true;
+    if (Timer1) Timer1->stop();
+    link_->ShutDown();
+}
+
+// --- waiting for the worker --------------------------------------------
+
+void TECGMain::PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool TECGMain::PumpOnce() {
+    PumpEvents();
+    if (closing_) return false;
+    QThread::msleep(1);
+    return !closing_;
+}
+
+void TECGMain::ShowConnectDeviceMessage() {
+    messageBox_->ShowMessageBox(Text(TextKey::TextConnectDevice), TMessageBoxForm::kInformation,
+                                TMessageBoxForm::kOkOnly);
+}
+
+// --- function buttons --------------------------------------------------
+
+void TECGMain::imgUserClick() {
+    TfrmUser window(session_, this);
+    window.EditUser(session_.loggedInUserIndex);
+    window.exec();
+    // Whichever button closed it, the window holds the user as stored.
+    if (window.recordValid()) session_.loggedInUser = window.record();
+}
+
+void TECGMain::imgDownloadClick() {
+    if (!imgDownload->isEnabled() || downloadBusy_ || closing_) return;
+    downloadBusy_ = true;
+    link_->ClearDeviceInfo();
+    const auto pump = [this] { PumpEvents(); };
+    link_->PostDeviceCommand(kCommandInformationRead, pump);
+    if (!closing_)
+        link_->PostDeviceCommand(link_->BleMode() ? kCommandRecordCounts : kCommandInformationRead,
+                                 pump);
+    const std::uint8_t result =
+        closing_ ? kResultCancelled : WaitForCommandResult(*link_, [this] { return PumpOnce(); });
+    if (closing_) {
+        // The window closed while waiting: nothing more to show.
+        link_->ClearCommandMailbox();
+        downloadBusy_ = false;
+        return;
+    }
+    if (result == kResultDone) {
+        // Whatever happens in the download window, the trees show what is
+        // on disk afterwards.
+        try {
+            ShowDownloadWindow();
+        } catch (const std::exception& e) {
+            QMessageBox::critical(this, Text(TextKey::TextCaption),
+                                  QString::fromLocal8Bit(e.what()));
+        }
+        FillRecordTrees();
+        SelectLastSavedRecord();
+        DataListClick();
+    } else {
+        link_->ClearCommandMailbox();
+        ShowConnectDeviceMessage();
+    }
+    downloadBusy_ = false;
+    tabDataListChange();
+}
+
+void TECGMain::imgSettingsClick() {
+    if (!imgSettings->isEnabled() || settingsBusy_ || closing_) return;
+    settingsBusy_ = true;
+    link_->PostDeviceCommand(kCommandInformationRead, [this] { PumpEvents(); });
+    const std::uint8_t result =
+        closing_ ? kResultCancelled : WaitForCommandResult(*link_, [this] { return PumpOnce(); });
+    if (closing_) {
+        link_->ClearCommandMailbox();
+        settingsBusy_ = false;
+        return;
+    }
+    if (result == kResultDone) {
+        Timer1->stop();
+        PauseBleWindowTimers();
+        ShowSettingsWindow(link_->ModelCode());
+        ResumeBleWindowTimers();
+        if (!closing_) Timer1->start();
+    } else {
+        link_->ClearCommandMailbox();
+        ShowConnectDeviceMessage();
+    }
+    settingsBusy_ = false;
+}
+
+void TECGMain::imgPrintClick() {
+    if (currentTab_ == 1)
+        PrintBpReport();
+    else
+        PrintEcgRecordings();
+}
+
+void TECGMain::imgHelpClick() {
+    const QString document = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                             QString::fromLatin1(kHelpDocument);
+    const bool opened =
+        QFileInfo::exists(document) && QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+    if (!opened)
+        messageBox_->ShowMessageBox(Text(TextKey::TextInstallReader), TMessageBoxForm::kInformation,
+                                    TMessageBoxForm::kOkOnly);
+}
+
+void TECGMain::imgAboutClick() {
+    TAbout about(this);
+    about.exec();
+}
+
+void TECGMain::languageBtnClick() {
+    {
+        TfrmMultiLanguage chooser(
+            session_.paths, [this](int id) { ApplyLanguage(id); }, this);
+        chooser.exec();
+    }
+    PlaceUnitLabel(languageId_);
+    ApplyAveragesWindowLanguage();
+}
+
+void TECGMain::CtlImgClick() {
+    ApplyNotePanelToggle();
+}
+
+void TECGMain::ApplyNotePanelToggle() {
+    const std::string state = config::ReadNotePanelState(session_.paths);
+    std::string next;
+    if (state == "1") {
+        LayoutNotePanel(kNotePanelOpenHeight);
+        CtlImg->setPicture(Picture::Tree_tit_ic02);
+        next = "2";
+    } else {
+        // Only the header shows.
+        LayoutNotePanel(FileInfoImage->height() + 1);
+        CtlImg->setPicture(Picture::Tree_tit_ic01);
+        next = "1";
+    }
+    if (auto saved = config::WriteNotePanelState(session_.paths, next); !saved)
+        qWarning("%s", saved.error().message.c_str());
+}
+
+void TECGMain::imgBLEClick() {
+    ShowBleWindow();
+}
+
+void TECGMain::tabDataListChange() {
+    currentTab_ = tabDataList->currentIndex();
+    const bool ecg = currentTab_ == 0;
+    pnlECG->setVisible(ecg);
+    pnlHR->setVisible(ecg);
+    pnlBP->setVisible(!ecg);
+    tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
+    if (ecg) {
+        for (QWidget* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) panel->hide();
+        DataListClick();
+        return;
+    }
+    Pause->setPicture(Picture::Wave_ic04);
+    Rhythm->setPicture(Picture::Wave_ic05);
+    Waveform->setPicture(Picture::Wave_ic06);
+    Fast->setPicture(Picture::Wave_ic03);
+    Slow->setPicture(Picture::Wave_ic02);
+    OK->setPicture(Picture::Wave_ic01);
+    // LATER: prepare the BP views and show the one last chosen; the trend
+    // until then.
+    pnlBPStatistic->hide();
+    pnlBPWho->hide();
+    pnlBPTrend->show();
+}
+
+void TECGMain::imgDelClick() {
+    // LATER: delete the ticked records of the current tab.
+}
+
+// --- LATER: views and dialogs that other work fills in -----------------
+
+void TECGMain::FillRecordTrees() {}
+void TECGMain::DataListClick() {}
+void TECGMain::DrawEmptyChart() {}
+void TECGMain::PlaceUnitLabel(int) {}
+void TECGMain::UpdateResultPanel() {}
+void TECGMain::ShowDownloadWindow() {}
+void TECGMain::SelectLastSavedRecord() {}
+void TECGMain::ShowSettingsWindow(int modelCode) {
+    (void)SettingsWindowFor(modelCode);
+}
+void TECGMain::PauseBleWindowTimers() {}
+void TECGMain::ResumeBleWindowTimers() {}
+void TECGMain::PrintBpReport() {}
+void TECGMain::PrintEcgRecordings() {}
+void TECGMain::ShowBleWindow() {}
+void TECGMain::ApplyAveragesWindowLanguage() {}
+
+}  // namespace halvaro::app

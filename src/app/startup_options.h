@@ -1,0 +1,43 @@
+// The desktop program's command line. Without options it works on the
+// user's documents folder and the real bridge:
+//
+//   halvaro [--emulate MODEL] [--documents DIR]
+//
+//   --emulate MODEL   demo mode: the monitor emulator of MODEL ("BPM-01",
+//                     "BPM-02", "ECG-01", "ECG-02") instead of a real bridge
+//   --documents DIR   the documents folder in which the application folder
+//                     lives (tests and demos use a throw-away one)
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace halvaro::app {
+
+struct StartupOptions {
+    std::filesystem::path documentsFolder;
+    std::optional<std::string> emulatedModel;
+    // The splash window's tick; tests shorten it.
+    int splashTickMilliseconds = 500;
+};
+
+struct ParsedStartupOptions {
+    std::optional<StartupOptions> options;
+    QString error;  // set when the command line cannot be used
+    QString usage;
+};
+
+// `arguments` includes the program name, as QCoreApplication::arguments().
+ParsedStartupOptions ParseStartupOptions(const QStringList& arguments);
+
+// The user's documents folder as the desktop reports it (the home folder when
+// it reports none).
+std::filesystem::path DefaultDocumentsFolder();
+
+bool IsKnownModel(const std::string& model);
+
+}  // namespace halvaro::app

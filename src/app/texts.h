@@ -1,0 +1,200 @@
+// Every text the user sees, looked up by key in the table of the current
+// language. The keys of the language tables are fixed: each of the 27
+// languages has a text for every one of them. The program has a few more
+// texts of its own (captions, fixed messages, demo-mode notes) that no
+// language table carries yet; they are keyed the same way and stay English
+// until tables for them exist.
+//
+// Windows read their texts when they are created; the main window rewrites
+// its texts whenever the language changes.
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+#include <vector>
+
+namespace halvaro::app {
+
+// The keys of the language tables and their English texts, in table order.
+// Leading blanks are part of the texts.
+#define HALVARO_LANGUAGE_TEXTS(X)                                                               \
+    X(TextDataList, "Data List")                                                                \
+    X(TextMeasurementNote, "Measurement Note")                                                  \
+    X(TextRecordedAt, "Recorded at")                                                            \
+    X(TextHeartRate, "Heart Rate")                                                              \
+    X(TextConnectionStatus, "Connection Status :")                                              \
+    X(TextBradycardia, "Bradycardia")                                                           \
+    X(TextTachycardia, "Tachycardia")                                                           \
+    X(TextPause, "Pause")                                                                       \
+    X(TextConfiguration, "Configuration")                                                       \
+    X(TextDownload, "Download")                                                                 \
+    X(TextHigh, "High")                                                                         \
+    X(TextMiddle, "Middle")                                                                     \
+    X(TextLow, "Low")                                                                           \
+    X(TextTotalFiles, "Total File(s)")                                                          \
+    X(TextTotalSize, "Total Size")                                                              \
+    X(TextFile, "File")                                                                         \
+    X(TextSize, "Size")                                                                         \
+    X(TextBytes, "Byte(s)")                                                                     \
+    X(TextDeleteAfterDownload, " Delete data after download complete.")                         \
+    X(TextCancel, "Cancel")                                                                     \
+    X(TextName, "Name")                                                                         \
+    X(TextOk, "OK")                                                                             \
+    X(TextSynchronizeWithPc, "Synchronize with PC")                                             \
+    X(TextIdNumber, "ID Number")                                                                \
+    X(TextMid, "MID")                                                                           \
+    X(TextKeyBeep, " Key Beep")                                                                 \
+    X(TextHeartBeatBeep, "  Heart Beat Beep")                                                   \
+    X(TextOn, "On")                                                                             \
+    X(TextOff, "Off")                                                                           \
+    X(TextDefault, " Default")                                                                  \
+    X(TextBackToDefault, " Back to the default setting.")                                       \
+    X(TextDateTime, "Date / Time")                                                              \
+    X(TextVersion, "Version")                                                                   \
+    X(TextFirmwareVersion, "Firmware Version")                                                  \
+    X(TextInitializing, "Initializing")                                                         \
+    X(TextDeviceInformation, "Device Information")                                              \
+    X(TextAbout, "About")                                                                       \
+    X(TextUnitSec, "Unit : sec")                                                                \
+    X(TextWeakSignals, "Weak signals")                                                          \
+    X(TextUnstableSignals, "Unstable signals")                                                  \
+    X(TextEmptyNote, "")                                                                        \
+    X(TextElectrocardiograph, "Electrocardiograph")                                             \
+    X(TextAlreadyRunning, "The Program is already Executing !")                                 \
+    X(TextRunningError, "Program Running Error, Error Code : ")                                 \
+    X(TextConnectDevice, "Make sure your device is connected.")                                 \
+    X(TextDeviceErased, "All the data in your device is erased.")                               \
+    X(TextEraseFailed, "Erase failed.")                                                         \
+    X(TextDownloadCompleted, "Download completed.")                                             \
+    X(TextDownloadCanceled, "The download has been canceled.")                                  \
+    X(TextSettingSucceeded, "Setting succeeded.")                                               \
+    X(TextSettingFailed, "Setting failed.")                                                     \
+    X(TextConfirmDelete, "Are you sure to delete the selected file(s)?")                        \
+    X(TextSelectForDeletion, "Please select the file(s) for deletion.")                         \
+    X(TextSelectToPrint, "Please select the file(s) to print.")                                 \
+    X(TextInstallReader, "For reading the document, please install Acrobat Reader from Adobe.") \
+    X(TextWeek, "Week")                                                                         \
+    X(TextMonth, "Month")                                                                       \
+    X(TextYear, "Year")                                                                         \
+    X(TextDateFrom, "Date from")                                                                \
+    X(TextMorning, "Morning")                                                                   \
+    X(TextDaytime, "Daytime")                                                                   \
+    X(TextEvening, "Evening")                                                                   \
+    X(TextNight, "Night")                                                                       \
+    X(TextLogIn, "Log in")                                                                      \
+    X(TextUserName, "User Name")                                                                \
+    X(TextFirstName, "First Name")                                                              \
+    X(TextLastName, "Last Name")                                                                \
+    X(TextGender, "Gender")                                                                     \
+    X(TextBirthDate, "Birth Date")                                                              \
+    X(TextHeight, "Height")                                                                     \
+    X(TextWeight, "Weight")                                                                     \
+    X(TextMale, "Male")                                                                         \
+    X(TextFemale, "Female")                                                                     \
+    X(TextTrendAnalysis, "Trend Analysis")                                                      \
+    X(TextStatisticAnalysis, "Statistic Analysis")                                              \
+    X(TextDistributionAnalysis, "Distribution Analysis")                                        \
+    X(TextCm, "cm")                                                                             \
+    X(TextKg, "kg")                                                                             \
+    X(TextUser, "User")                                                                         \
+    X(TextBpRecordList, "BP Record List")                                                       \
+    X(TextBpReport, "BP Report")                                                                \
+    X(TextMorningEveningComparison, "Morning-Evening Comparison")                               \
+    X(TextMax, "Max")                                                                           \
+    X(TextMin, "Min")                                                                           \
+    X(TextAvg, "Avg")                                                                           \
+    X(TextTimeFormat, "Time Format")                                                            \
+    X(Text12Hour, "12-hour")                                                                    \
+    X(Text24Hour, "24-hour")                                                                    \
+    X(TextOptimal, "Optimal")                                                                   \
+    X(TextNormal, "Normal")                                                                     \
+    X(TextHighNormal, "High Normal")                                                            \
+    X(TextStage1, "Stage1")                                                                     \
+    X(TextStage2, "Stage2")                                                                     \
+    X(TextStage3, "Stage3")                                                                     \
+    X(TextTotal, "Total")                                                                       \
+    X(TextWhoClassification, "Classification of measurements")                                  \
+    X(TextDifference, "Difference")                                                             \
+    X(TextAverage, "Average")                                                                   \
+    X(TextPulseUnit, "PULSE(min)")                                                              \
+    X(TextBpUnit, "BP(mmHg)")                                                                   \
+    X(TextPulse, "PULSE")                                                                       \
+    X(TextSys, "SYS")                                                                           \
+    X(TextDia, "DIA")                                                                           \
+    X(TextBpm, "bpm")                                                                           \
+    X(TextMmHg, "mmHg")                                                                         \
+    X(TextJan, "JAN")                                                                           \
+    X(TextFeb, "FEB")                                                                           \
+    X(TextMar, "MAR")                                                                           \
+    X(TextApr, "APR")                                                                           \
+    X(TextMay, "MAY")                                                                           \
+    X(TextJun, "JUN")                                                                           \
+    X(TextJul, "JUL")                                                                           \
+    X(TextAug, "AUG")                                                                           \
+    X(TextSep, "SEP")                                                                           \
+    X(TextOct, "OCT")                                                                           \
+    X(TextNov, "NOV")                                                                           \
+    X(TextDec, "DEC")                                                                           \
+    X(TextWhoNote1, "The World Health Organization (WHO) developed ")                           \
+    X(TextWhoNote2, "the following blood pressure classification.")                             \
+    X(TextDate, "Date")                                                                         \
+    X(TextTime, "Time")                                                                         \
+    X(TextBmi, "BMI")                                                                           \
+    X(TextOf, "of")                                                                             \
+    X(TextRecordedFrom, "Recorded from")
+
+// Texts of the program that the language tables do not carry (yet).
+#define HALVARO_PROGRAM_TEXTS(X)                                            \
+    X(TextCaption, "Tessivo")                                               \
+    X(TextLanguage, "Language")                                             \
+    X(TextSelectLanguage, "Select Language")                                \
+    X(TextEcgTab, "ECG")                                                    \
+    X(TextBpTab, "BP")                                                      \
+    X(TextBpmInParentheses, "(bpm)")                                        \
+    X(TextDataRoot, "Data")                                                 \
+    X(TextCaptionWarning, "Warning")                                        \
+    X(TextCaptionError, "Error")                                            \
+    X(TextCaptionInformation, "Information")                                \
+    X(TextCaptionConfirmation, "Confirmation")                              \
+    X(TextAccountTaken, "Account has already been taken.")                  \
+    X(TextCannotReadUsers, "Can not read user information from User.ini!")  \
+    X(TextSaveLanguageFailed, "Fail to save language information to file!") \
+    X(TextDataPathUnreadable, "The data folder setting could not be read:") \
+    X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
+    X(TextUsersFileError, "The user list could not be saved:")              \
+    X(TextDemoCaption, "demo mode, emulated %1")                            \
+    X(TextEmulatorUnavailable, "Demo mode: the monitor emulator is not available yet.")
+
+enum class TextKey {
+#define HALVARO_TEXT_KEY(key, english) key,
+    HALVARO_LANGUAGE_TEXTS(HALVARO_TEXT_KEY) HALVARO_PROGRAM_TEXTS(HALVARO_TEXT_KEY)
+#undef HALVARO_TEXT_KEY
+        Count
+};
+
+inline constexpr int kEnglishLanguageId = 1033;
+inline constexpr int kTraditionalChineseLanguageId = 1028;
+
+// The text of `key` in the current language.
+const QString& Text(TextKey key);
+
+// The key's name as the tables spell it ("TextDataList").
+std::string_view TextKeyName(TextKey key);
+
+// Makes `languageId` the current language and fills the table for it; an
+// identifier without a table of its own gets the English texts (the current
+// language is still that identifier).
+void LoadLanguageTexts(int languageId);
+int CurrentLanguage();
+
+// One entry of the language window's list.
+struct LanguageChoice {
+    const char* itemName;  // "GBItem"
+    QString text;          // "English"
+    int languageId;        // 1033
+};
+// The languages the language window offers, in list order.
+std::vector<LanguageChoice> AvailableLanguages();
+
+}  // namespace halvaro::app
