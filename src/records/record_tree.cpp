@@ -59,11 +59,6 @@ std::string MonthItemText(std::string_view folder) {
     return std::string(folder.substr(0, 4)) + " / " + std::string(folder.substr(4, 2));
 }
 
-std::string MonthFolderOfItemText(std::string_view text) {
-    if (text.size() < 9) return std::string(text);
-    return std::string(text.substr(0, 4)) + std::string(text.substr(7, 2));
-}
-
 std::string RecordItemText(std::string_view name) {
     if (name.size() < 6) return std::string(name);
     std::string text;
@@ -72,15 +67,6 @@ std::string RecordItemText(std::string_view name) {
     text.append(name.substr(2, 2)).append(":");
     text.append(name.substr(4, 2));
     return text;
-}
-
-std::string RecordFileOfItemText(std::string_view text) {
-    if (text.size() < 8) return std::string(text);
-    std::string name;
-    name.reserve(kRecordFileNameLength);
-    name.append(text.substr(0, 2)).append(text.substr(3, 2)).append(text.substr(6, 2));
-    name.append(kRecordExtension);
-    return name;
 }
 
 std::string_view RecordPictureOf(const RecordTrailer& trailer) {

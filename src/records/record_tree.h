@@ -35,12 +35,10 @@ inline constexpr std::string_view kFolderPicture = "folderClose";
 inline constexpr std::string_view kRecordPicture = "docGrey";
 inline constexpr std::string_view kRecordWithFindingPicture = "docActive";
 
-// "201703" -> "2017 / 03"; and back (characters 1-4 and 8-9 of the text).
+// "201703" -> "2017 / 03".
 std::string MonthItemText(std::string_view monthFolder);
-std::string MonthFolderOfItemText(std::string_view itemText);
-// "101530.edf" -> "10:15:30"; and back (characters 1-2, 4-5, 7-8 and ".edf").
+// "101530.edf" (or "101530") -> "10:15:30".
 std::string RecordItemText(std::string_view fileName);
-std::string RecordFileOfItemText(std::string_view itemText);
 
 // The picture of a record item, from its trailer; empty for none.
 //  - A blood-pressure measurement (model not "ECG...", record type 39) shows

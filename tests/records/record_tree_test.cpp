@@ -139,13 +139,6 @@ TEST(RecordTree, PictureFollowsTheTrailer) {
     for (const Case& c : cases) EXPECT_EQ(RecordPictureOf(c.trailer), c.picture) << c.what;
 }
 
-TEST(RecordTree, ItemTextsLeadBackToTheNames) {
-    EXPECT_EQ(MonthItemText("201703"), "2017 / 03");
-    EXPECT_EQ(MonthFolderOfItemText("2017 / 03"), "201703");
-    EXPECT_EQ(RecordItemText("101530.edf"), "10:15:30");
-    EXPECT_EQ(RecordFileOfItemText("10:15:30"), "101530.edf");
-}
-
 TEST(RecordTree, PruningRemovesEmptyFoldersButKeepsTheKindFolder) {
     TempDir dir;
     const fs::path kind = dir / "BPM";
