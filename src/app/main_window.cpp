@@ -100,8 +100,6 @@ QString ShortMessage(const std::string& message, const std::filesystem::path& pa
     return text;
 }
 
-constexpr int kHeartRateNarrowX = 144;
-
 }  // namespace
 
 SettingsWindow SettingsWindowFor(int modelCode) {
@@ -397,7 +395,9 @@ void TECGMain::ApplyLanguage(int languageId) {
     UpdateCaption();
 
     ShowRecordDate(RecordDate->text());
-    UpdateResultPanel();
+    // The result panel belongs to the ECG tab; the BP tab shows its icons
+    // grey until the ECG tab is shown again.
+    if (currentTab_ == 0) UpdateResultPanel();
 }
 
 void TECGMain::ShowRecordDate(const QString& text) {

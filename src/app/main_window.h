@@ -143,11 +143,12 @@ private:
     void DrawEmptyChart();
     void PlaceUnitLabel(int languageId);
 
-    // Selection of a record item; "ECG" or "BPM". Loads the record into the
-    // current recording and trailer; false (and a message in the status
-    // strip) when it is missing or cannot be read.
+    // The file of a record item of the "ECG" or "BPM" tree; empty for
+    // any other item.
     std::filesystem::path RecordPathOfItem(const QTreeWidgetItem* item,
                                            std::string_view kind) const;
+    // Loads the record into the current recording and trailer; false (and
+    // a message in the status strip) when it is missing or cannot be read.
     bool LoadRecord(const std::filesystem::path& path);
     void ShowRecordDate(const QString& text);
     void ShowRecordProblem(const QString& text, const QString& detail);

@@ -358,5 +358,19 @@ TEST_F(RecordTrees, TheStripButtonsRedrawTheRecording) {
     EXPECT_EQ(strip.viewSettings().paperColourValue(), "0");
 }
 
+TEST(RecordedAt, EcgDatesFollowTheLocaleAndKeepTheSeconds) {
+    const records::RecordedAt at = *records::RecordedAtOf("17.3.9", "14.5.7");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString american = EcgRecordedAtText(at, us);
+    EXPECT_TRUE(american.startsWith(QStringLiteral("3/9/17 2:05:07"))) << american.toStdString();
+    EXPECT_TRUE(american.endsWith(QStringLiteral("PM"))) << american.toStdString();
+    EXPECT_EQ(EcgRecordedAtText(at, german), QStringLiteral("09.03.17 14:05:07"));
+    EXPECT_TRUE(TimeFormatWithSeconds(QLocale::c()).contains(QLatin1Char('s')));
+    // A date that is no calendar day still shows what the file says.
+    EXPECT_EQ(EcgRecordedAtText(*records::RecordedAtOf("17.2.30", "14.5.7"), german),
+              QStringLiteral("2017-02-30 14:05:07"));
+}
+
 }  // namespace
 }  // namespace halvaro::app
