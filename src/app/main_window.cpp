@@ -127,6 +127,11 @@ TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWi
 
 TECGMain::~TECGMain() {
     FormClose();
+    // The children go after this window's own members: none of them may
+    // call back into it while they are taken down.
+    for (QObject* sender : {static_cast<QObject*>(DataList), static_cast<QObject*>(bpDataList),
+                            static_cast<QObject*>(Memo1)})
+        sender->disconnect(this);
 }
 
 // --- layout ------------------------------------------------------------
