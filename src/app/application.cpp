@@ -1,11 +1,13 @@
 #include "app/application.h"
 
+#include <QColor>
 #include <QFont>
 #include <QMessageBox>
 
 #include <exception>
 
 #include "app/texts.h"
+#include "records/record_trailer.h"
 
 namespace halvaro::app {
 
@@ -27,6 +29,23 @@ bool HalvaroApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// The BP values take the colour of their WHO class: styles "WHOstyle1" to
+// "WHOstyle6".
+QString WhoStyles() {
+    QString rules;
+    for (int whoClass = 1; whoClass <= records::kWhoClassCount; ++whoClass) {
+        const records::WhoClassStyle* style = records::WhoClassStyleOf(whoClass);
+        rules +=
+            QStringLiteral("QLabel[bpValue=\"true\"][whoStyle=\"%1\"] { color: %2; }\n")
+                .arg(QString::fromLatin1(style->styleName), QColor::fromRgba(style->argb).name());
+    }
+    return rules;
+}
+
+}  // namespace
+
 QString StyleBook() {
     return QStringLiteral(R"(
 QWidget { color: #2F3B43; }
@@ -45,13 +64,13 @@ QComboBox QAbstractItemView::item { padding: 2px 4px; }
 QLabel[styleLookup="Label4Style1"] { font-size: 30pt; font-weight: bold; color: #6B6B6B; }
 QLabel[bpValue="true"] { font-size: 22px; font-weight: bold; color: #6B6B6B; }
 #Label4, #mmHgLabel1, #mmHgLabel2, #bpmLabel, #ConnLabe, #Label1, #RecordDataLabel { color: #55656F; }
-#lblDemoNotice { color: #C16707; }
+#lblDemoNotice, #lblRecordProblem { color: #C16707; }
 QLabel[tabText="true"] { color: #6B7A84; }
 QLabel[tabText="true"][current="true"] { color: #1F6F8B; font-weight: bold; }
 QTreeWidget, QPlainTextEdit, QListWidget { background: #FFFFFF; border: 1px solid #D8E0E5; }
 QPlainTextEdit:disabled { background: #F7F9FA; }
 QLabel[splashText="true"] { color: #2F3B43; }
-)");
+)") + WhoStyles();
 }
 
 void ApplyStyleBook(QApplication& app) {

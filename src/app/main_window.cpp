@@ -5,8 +5,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -22,11 +26,17 @@
 #include "app/message_box.h"
 #include "app/picture_widgets.h"
 #include "app/placeholder_panel.h"
+#include "app/record_tree_view.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "app/window_placement.h"
 #include "config/app_config.h"
+#include "ecgview/strip_panel.h"
+#include "records/notes.h"
+#include "records/record_naming.h"
+#include "util/files.h"
+#include "util/text.h"
 
 namespace halvaro::app {
 
@@ -69,6 +79,27 @@ QString Path(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+QString FromStd(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A note as the memo shows it: stored bytes read as text, line ends as the
+// memo keeps them, without the line end after the last line.
+QString NoteForMemo(const std::string& stored) {
+    QString text = FromStd(Utf8FromStoredBytes(stored));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text;
+}
+
+// A message from the core names the whole path; the status strip has room
+// for the file's name only.
+QString ShortMessage(const std::string& message, const std::filesystem::path& path) {
+    QString text = FromStd(message);
+    text.replace(Path(path), Path(path.filename()));
+    return text;
+}
+
 }  // namespace
 
 SettingsWindow SettingsWindowFor(int modelCode) {
@@ -96,6 +127,11 @@ TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWi
 
 TECGMain::~TECGMain() {
     FormClose();
+    // The children go after this window's own members: none of them may
+    // call back into it while they are taken down.
+    for (QObject* sender : {static_cast<QObject*>(DataList), static_cast<QObject*>(bpDataList),
+                            static_cast<QObject*>(Memo1)})
+        sender->disconnect(this);
 }
 
 // --- layout ------------------------------------------------------------
@@ -104,8 +140,7 @@ void TECGMain::BuildLayout() {
     bgImage = MakePicture(this, "bgImage", Picture::main_bg, {-2, -26, 1024, 667});
 
     const QRect viewRect(8, 3, 761, 521);
-    pnlECG = new PlaceholderPanel(QStringLiteral("pnlECG"),
-                                  QStringLiteral("ECG strip: not built yet"), this);
+    pnlECG = new ecgview::EcgStripPanel(this);
     pnlECG->setGeometry(viewRect);
     pnlBPTrend = new PlaceholderPanel(QStringLiteral("pnlBPTrend"),
                                       QStringLiteral("BP trend chart: not built yet"), this);
@@ -138,12 +173,12 @@ void TECGMain::BuildLayout() {
     lblDemoNotice->hide();
 
     connect(languageBtn, &PictureButton::clicked, this, &TECGMain::languageBtnClick);
-    // The ECG panel's bare background answers like the language button.
-    connect(pnlECG, &PlaceholderPanel::clicked, this, &TECGMain::languageBtnClick);
-    connect(pnlECG, &PlaceholderPanel::mouseMoved, languageBtn, &PictureButton::showHoverPicture);
-    connect(pnlECG, &PlaceholderPanel::mousePressed, languageBtn,
-            &PictureButton::showPressedPicture);
-    connect(pnlECG, &PlaceholderPanel::mouseLeft, languageBtn, &PictureButton::showNormalPicture);
+    // The ECG panel's bare background answers like the language button
+    // (pressed and left: see eventFilter).
+    connect(pnlECG, &ecgview::EcgStripPanel::backgroundClicked, this, &TECGMain::languageBtnClick);
+    connect(pnlECG, &ecgview::EcgStripPanel::backgroundMouseMoved, languageBtn,
+            &PictureButton::showHoverPicture);
+    pnlECG->installEventFilter(this);
     connect(imgBLE, &PictureView::clicked, this, &TECGMain::imgBLEClick);
 }
 
@@ -160,19 +195,20 @@ void TECGMain::BuildDataList() {
     tiECG->setObjectName(QStringLiteral("tiECG"));
     tiBP = new QWidget;
     tiBP->setObjectName(QStringLiteral("tiBP"));
-    // LATER: the record trees (check boxes, record pictures) replace these
-    // bare trees; until then each holds only its root item.
-    auto makeTree = [](QWidget* page, const char* name) {
+    // The record trees: until the login fills them each holds only its root.
+    auto makeTree = [this](QWidget* page, const char* name, void (TECGMain::*select)()) {
         auto* tree = new QTreeWidget(page);
         tree->setObjectName(QString::fromLatin1(name));
         tree->setHeaderHidden(true);
+        tree->setIconSize(QSize(16, 16));
         tree->setGeometry(0, 0, kDataListWidth, 400);
-        auto* root = new QTreeWidgetItem(tree, {Text(TextKey::TextDataRoot)});
-        root->setExpanded(true);
+        FillRecordTree(tree, Text(TextKey::TextDataRoot), {});
+        connect(tree, &QTreeWidget::currentItemChanged, this, select);
+        connect(tree, &QTreeWidget::itemChanged, this, &TECGMain::DataListItemChanged);
         return tree;
     };
-    DataList = makeTree(tiECG, "DataList");
-    bpDataList = makeTree(tiBP, "bpDataList");
+    DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
+    bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
     tabDataList->addPage(tiECG);
     tabDataList->addPage(tiBP);
     connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
@@ -191,6 +227,7 @@ void TECGMain::BuildDataList() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     // Enabled when a record is selected; its note is saved as it is typed.
     Memo1->setEnabled(false);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TECGMain::Memo1Change);
     LayoutNotePanel(kNotePanelDesignHeight);
 }
 
@@ -217,7 +254,7 @@ void TECGMain::BuildStatusStrip() {
     HeartRate = MakeLabel(pnlHR, "HeartRate", {171, 15, 0, 0});
     HeartRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label4 = MakeLabel(pnlHR, "Label4", {203, 38, 60, 16});
-    UnstableImg = MakePicture(pnlHR, "UnstableImg", std::nullopt, {27, 27, 72, 14});
+    UnstableImg = MakeLabel(pnlHR, "UnstableImg", {27, 27, 72, 14});
     UnstableImg->hide();
 
     pnlBP = new QWidget(pnlStatus);
@@ -263,6 +300,13 @@ void TECGMain::BuildStatusStrip() {
         (*icon.view)->setFit(PictureView::Fit::Centre);
         left += 51;
     }
+
+    // Why the record selected cannot be shown; in place of the heart rate
+    // or the BP values while it shows.
+    lblRecordProblem = MakeLabel(pnlStatus, "lblRecordProblem", {20, 2, 305, 53});
+    lblRecordProblem->setWordWrap(true);
+    lblRecordProblem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblRecordProblem->hide();
 }
 
 void TECGMain::BuildFunctionButtons() {
@@ -352,18 +396,24 @@ void TECGMain::ApplyLanguage(int languageId) {
     Label1->setText(Text(TextKey::TextLanguage));
     Label4->setText(Text(TextKey::TextBpmInParentheses));
     tabDataList->setTabTexts(Text(TextKey::TextEcgTab), Text(TextKey::TextBpTab));
+    pnlECG->SetUnitText(Text(TextKey::TextUnitSec));
     UpdateCaption();
 
+    ShowRecordDate(RecordDate->text());
+    // The result panel belongs to the ECG tab; the BP tab shows its icons
+    // grey until the ECG tab is shown again.
+    if (currentTab_ == 0) UpdateResultPanel();
+}
+
+void TECGMain::ShowRecordDate(const QString& text) {
     // "Recorded at" shows only beside a record's date; the date sits 7
     // pixels right of it.
-    RecordDataLabel->setText(RecordDate->text().isEmpty() ? QString()
-                                                          : Text(TextKey::TextRecordedAt));
+    RecordDate->setText(text);
+    RecordDataLabel->setText(text.isEmpty() ? QString() : Text(TextKey::TextRecordedAt));
     const int captionWidth =
         RecordDataLabel->fontMetrics().horizontalAdvance(Text(TextKey::TextRecordedAt));
     RecordDataLabel->resize(captionWidth, RecordDataLabel->height());
     RecordDate->move(RecordDataLabel->x() + captionWidth + 7, RecordDate->y());
-
-    UpdateResultPanel();
 }
 
 // --- start-up ----------------------------------------------------------
@@ -373,7 +423,8 @@ bool TECGMain::FormCreate() {
     session_.bpStartDate = QDate::currentDate().addMonths(-1);
     // 2. The first device-change values.
     link_->PrepareStart();
-    // 3. Caption (LATER: the ECG chart sizes itself, 0.6 × its width high).
+    // 3. Caption (the ECG chart is 0.6 times as high as it is wide by
+    // construction).
     UpdateCaption();
     // 4. The application folder and its files.
     session_.paths = config::AppPathsFor(options_.documentsFolder);
@@ -389,9 +440,10 @@ bool TECGMain::FormCreate() {
     if (auto made = config::EnsureSettingsFile(session_.paths); !made)
         qWarning("%s", made.error().message.c_str());
     ReadDataFolder();
-    // 9. Paper colour of the ECG strip, for this run (LATER: the strip's
-    // colour button shows the colour a click switches to).
+    // 9. Paper colour of the ECG strip, for this run; the colour button
+    // shows the colour a click switches to.
     session_.paperColourValue = config::ReadPaperColourValue(session_.paths);
+    pnlECG->SetPaperColourValue(session_.paperColourValue);
     // 10. The data folder; a folder that cannot be made is reported by the
     // operations that need it.
     if (auto made = config::EnsureDataFolder(session_.dataFolder); !made)
@@ -411,10 +463,10 @@ bool TECGMain::FormCreate() {
             session_.paths, [this](int id) { ApplyLanguage(id); }, this);
         chooser.exec();
     }
-    // 15. Empty record date, the note panel as left last time (LATER: the
-    // empty ECG chart, time ruler and second labels; the BP trend bitmap).
-    RecordDate->clear();
-    RecordDataLabel->clear();
+    // 15. Empty record date, the note panel as left last time, the empty
+    // ECG chart with its time ruler and second labels (LATER: the BP trend
+    // bitmap).
+    ShowRecordDate({});
     ApplyNotePanelToggle();
     DrawEmptyChart();
     // 16.
@@ -443,8 +495,10 @@ bool TECGMain::FormCreate() {
     // 20. The record trees, their roots named after the user.
     FillRecordTrees();
     const QString userName = QString::fromStdString(session_.loggedInUser.displayName());
-    for (QTreeWidget* tree : {DataList, bpDataList})
+    for (QTreeWidget* tree : {DataList, bpDataList}) {
+        const QSignalBlocker blocker(tree);
         if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setText(0, userName);
+    }
     // 21.
     PlaceUnitLabel(languageId_);
     return true;
@@ -642,7 +696,9 @@ void TECGMain::languageBtnClick() {
             session_.paths, [this](int id) { ApplyLanguage(id); }, this);
         chooser.exec();
     }
+    // The unit label moves with the language and shows its new text.
     PlaceUnitLabel(languageId_);
+    pnlECG->DrawScaleLabels();
     ApplyAveragesWindowLanguage();
 }
 
@@ -674,6 +730,7 @@ void TECGMain::imgBLEClick() {
 void TECGMain::tabDataListChange() {
     currentTab_ = tabDataList->currentIndex();
     const bool ecg = currentTab_ == 0;
+    ClearRecordProblem();
     pnlECG->setVisible(ecg);
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
@@ -694,19 +751,330 @@ void TECGMain::tabDataListChange() {
     pnlBPStatistic->hide();
     pnlBPWho->hide();
     pnlBPTrend->show();
+    // The memo and the BP block belong to the BP item selected, not to the
+    // ECG record shown before.
+    bpDataListClick();
+}
+
+bool TECGMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnlECG) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            languageBtn->showPressedPicture();
+        else if (event->type() == QEvent::Leave)
+            languageBtn->showNormalPicture();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- ECG strip -----------------------------------------------------------
+
+void TECGMain::DrawEmptyChart() {
+    pnlECG->DrawEmptyChart();
+}
+
+void TECGMain::PlaceUnitLabel(int languageId) {
+    pnlECG->PlaceUnitLabel(languageId);
+}
+
+// --- record trees --------------------------------------------------------
+
+void TECGMain::FillRecordTrees() {
+    const QString userName = FromStd(session_.loggedInUser.displayName());
+    const std::filesystem::path userFolder = session_.userFolder();
+    const struct {
+        std::string_view kind;
+        QTreeWidget* tree;
+    } trees[] = {{records::kEcgKindFolder, DataList}, {records::kBpKindFolder, bpDataList}};
+    for (const auto& t : trees) {
+        const std::filesystem::path folder = userFolder / std::string(t.kind);
+        records::PruneEmptyFolders(folder);
+        FillRecordTree(t.tree, userName, records::ScanRecordFolder(folder));
+    }
+}
+
+std::filesystem::path TECGMain::RecordPathOfItem(const QTreeWidgetItem* item,
+                                                 std::string_view kind) const {
+    const auto ref = RecordRefOf(item);
+    if (!ref) return {};
+    return records::RecordPathOf(session_.userFolder() / std::string(kind), *ref);
+}
+
+void TECGMain::DataListItemChanged(QTreeWidgetItem* item) {
+    if (!TakeCheckChange(item)) return;
+    QTreeWidget* tree = item->treeWidget();
+    {
+        const QSignalBlocker blocker(tree);
+        CheckSubtree(item);
+    }
+    tree->viewport()->update();
+}
+
+void TECGMain::DataListClick() {
+    ClearRecordProblem();
+    ShowRecordDate({});
+    QTreeWidgetItem* item = DataList->currentItem();
+    const std::filesystem::path path = RecordPathOfItem(item, records::kEcgKindFolder);
+    if (path.empty()) {
+        // No record: the root, a month or a day, or nothing. The recording
+        // stays loaded; the chart, the summary and the panel are cleared.
+        ClearRecordSummary();
+        DrawEmptyChart();
+        UpdateResultPanel();
+        PrepareNoteMemo({});
+        return;
+    }
+    pnlECG->HideImageButtons();
+    ClearRecordSummary();
+    DrawEmptyChart();
+    const bool loaded = LoadRecord(path);
+    if (loaded) {
+        const auto at = records::RecordedAtOf(currentRecording_->recording.startDate,
+                                              currentRecording_->recording.startTime);
+        if (at) ShowRecordDate(EcgRecordedAtText(*at, QLocale::system()));
+        FillRecordSummary();
+        pnlECG->DrawRecording(ecgview::StripRecordingOf(*currentRecording_));
+    }
+    UpdateResultPanel();
+    PrepareNoteMemo(loaded ? path : std::filesystem::path());
+}
+
+void TECGMain::bpDataListClick() {
+    ClearRecordProblem();
+    ShowRecordDate({});
+    QTreeWidgetItem* item = bpDataList->currentItem();
+    if (item == nullptr || LevelOf(item) == TreeLevel::Root) {
+        ClearRecordSummary();
+        ShowBpSummary();
+        PrepareNoteMemo({});
+        return;
+    }
+    const std::filesystem::path path = RecordPathOfItem(item, records::kBpKindFolder);
+    // A month or day item leaves the values of the measurement shown last.
+    const bool loaded = !path.empty() && LoadRecord(path);
+    if (loaded) {
+        const auto at = records::RecordedAtOf(currentRecording_->recording.startDate,
+                                              currentRecording_->recording.startTime);
+        if (at) ShowRecordDate(FromStd(records::BpRecordedAtText(*at)));
+        FillRecordSummary();
+    }
+    ShowBpSummary();
+    PrepareNoteMemo(loaded ? path : std::filesystem::path(), Text(TextKey::TextEmptyNote));
+}
+
+bool TECGMain::LoadRecord(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        ShowRecordProblem(
+            Text(TextKey::TextRecordMissing) + QLatin1Char(' ') + Path(path.filename()),
+            Path(path));
+        return false;
+    }
+    auto loaded = records::OpenRecording(path);
+    if (!loaded) {
+        // Nothing is shown and the file stays as it is.
+        ShowRecordProblem(Text(TextKey::TextRecordUnreadable) + QLatin1Char(' ') +
+                              ShortMessage(loaded.error().message, path),
+                          FromStd(loaded.error().message));
+        return false;
+    }
+    currentRecording_ = std::move(loaded).value();
+    currentTrailer_ = currentRecording_->trailer;
+    if (currentRecording_->saveError) {
+        // Shown all the same; the file keeps its earlier results.
+        const QString reason = FromStd(currentRecording_->saveError->message);
+        qWarning("%s", qPrintable(reason));
+        RecordDate->setToolTip(Text(TextKey::TextRecordNotStored) + QLatin1Char(' ') + reason);
+    } else {
+        RecordDate->setToolTip({});
+    }
+    return true;
+}
+
+void TECGMain::ShowRecordProblem(const QString& text, const QString& detail) {
+    lblRecordProblem->setText(text);
+    lblRecordProblem->setToolTip(detail);
+    pnlHR->hide();
+    pnlBP->hide();
+    lblRecordProblem->show();
+}
+
+void TECGMain::ClearRecordProblem() {
+    if (lblRecordProblem->isHidden()) return;
+    lblRecordProblem->hide();
+    lblRecordProblem->clear();
+    pnlHR->setVisible(currentTab_ == 0);
+    pnlBP->setVisible(currentTab_ == 1);
+}
+
+void TECGMain::PrepareNoteMemo(const std::filesystem::path& path, const QString& emptyNoteText) {
+    const QSignalBlocker blocker(Memo1);
+    currentRecordPath_ = path;
+    noteSaveFailureShown_ = false;
+    Memo1->clear();
+    Memo1->setEnabled(false);
+    Memo1->setPlaceholderText({});
+    Memo1->setToolTip({});
+    if (path.empty()) return;
+    const std::filesystem::path notePath = records::NoteBesideRecord(path);
+    auto note = records::ReadNote(notePath);  // creates an empty note when there is none
+    if (!note) {
+        currentRecordPath_.clear();
+        Memo1->setPlaceholderText(Text(TextKey::TextNoteUnreadable));
+        Memo1->setToolTip(FromStd(note.error().message));
+        return;
+    }
+    Memo1->setEnabled(true);
+    Memo1->setPlaceholderText(emptyNoteText);
+    Memo1->setPlainText(NoteForMemo(*note));
+}
+
+void TECGMain::Memo1Change() {
+    if (currentRecordPath_.empty()) return;
+    const std::filesystem::path notePath = records::NoteBesideRecord(currentRecordPath_);
+    const QByteArray text = Memo1->toPlainText().toUtf8();
+    // Every change is stored at once; a memo emptied by the user empties
+    // the note rather than leaving its last character behind.
+    const Status saved =
+        text.isEmpty()
+            ? WriteFileAtomically(notePath, std::string_view())
+            : records::WriteNote(notePath, std::string_view(text.constData(), text.size()));
+    if (saved || noteSaveFailureShown_) return;
+    // Said once per record, not at every key.
+    noteSaveFailureShown_ = true;
+    messageBox_->ShowMessageBox(
+        Text(TextKey::TextNoteNotSaved) + QLatin1Char('\n') + FromStd(saved.error().message),
+        TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+}
+
+void TECGMain::RefreshCurrentTab() {
+    if (currentTab_ == 1)
+        bpDataListClick();
+    else
+        DataListClick();
 }
 
 void TECGMain::imgDelClick() {
-    // LATER: delete the ticked records of the current tab.
+    QTreeWidget* tree = currentTab_ == 1 ? bpDataList : DataList;
+    const std::string_view kind =
+        currentTab_ == 1 ? records::kBpKindFolder : records::kEcgKindFolder;
+    if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setExpanded(true);
+    if (CheckedRecords(tree).empty()) {
+        messageBox_->ShowMessageBox(Text(TextKey::TextSelectForDeletion),
+                                    TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
+    } else if (messageBox_->ShowMessageBox(Text(TextKey::TextConfirmDelete),
+                                           TMessageBoxForm::kInformation,
+                                           TMessageBoxForm::kOkCancel) == 1) {
+        const auto failures = DeleteCheckedRecords(tree, kind);
+        FillRecordTrees();
+        RefreshCurrentTab();
+        tree->expandAll();
+        if (!failures.empty()) {
+            QString text = Text(TextKey::TextDeleteFailed);
+            for (const records::DeletionFailure& f : failures)
+                text += QLatin1Char('\n') + Path(f.path.filename()) + QStringLiteral(": ") +
+                        FromStd(f.message);
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+        }
+    }
+    // The selection handler of the tab shown, whatever happened.
+    RefreshCurrentTab();
+}
+
+std::vector<records::DeletionFailure> TECGMain::DeleteCheckedRecords(QTreeWidget* tree,
+                                                                     std::string_view kind) {
+    const std::vector<records::RecordRef> checked = CheckedRecords(tree);
+    return records::DeleteRecords(session_.userFolder() / std::string(kind), checked);
+}
+
+void TECGMain::SelectRecord(const std::string& time, const std::string& month,
+                            const std::string& day, int recordType) {
+    const bool bp = recordType == records::kRecordTypeBp;
+    tabDataList->setCurrentIndex(bp ? 1 : 0);
+    QTreeWidget* tree = bp ? bpDataList : DataList;
+    if (QTreeWidgetItem* item =
+            FindRecordItem(tree, FromStd(records::MonthItemText(month)), FromStd(day),
+                           FromStd(records::RecordItemText(time)))) {
+        tree->scrollToItem(item);
+        tree->setCurrentItem(item);
+    }
+}
+
+// --- record summary and status strip -----------------------------------
+
+void TECGMain::ClearRecordSummary() {
+    records::ClearRecordSummary(summary_);
+}
+
+void TECGMain::FillRecordSummary() {
+    if (const auto whoClass = records::FillRecordSummary(summary_, currentTrailer_))
+        ApplyWhoStyle(*whoClass);
+}
+
+void TECGMain::ApplyWhoStyle(int whoClass) {
+    const records::WhoClassStyle* style = records::WhoClassStyleOf(whoClass);
+    if (style == nullptr) return;
+    for (QLabel* label : {lblSys, lblDia}) {
+        label->setProperty("whoStyle", QString::fromLatin1(style->styleName));
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
+}
+
+void TECGMain::ShowBpSummary() {
+    lblSys->setText(FromStd(summary_.sys));
+    lblDia->setText(FromStd(summary_.dia));
+    lblPulse->setText(FromStd(summary_.pulse));
+}
+
+void TECGMain::UpdateResultPanel() {
+    const auto& t = currentTrailer_.bytes;
+    const records::ResultPanelView v =
+        records::DecideResultPanel(summary_, t[records::header::kEcgStatus], t[56], t[57]);
+    OK->setPicture(v.ok ? Picture::Wave_ic01_1 : Picture::Wave_ic01);
+    Slow->setPicture(v.slow ? Picture::Wave_ic02_1 : Picture::Wave_ic02);
+    Fast->setPicture(v.fast ? Picture::Wave_ic03_1 : Picture::Wave_ic03);
+    Pause->setPicture(v.pause ? Picture::Wave_ic04_1 : Picture::Wave_ic04);
+    Rhythm->setPicture(v.rhythm ? Picture::Wave_ic05_1 : Picture::Wave_ic05);
+    Waveform->setPicture(v.waveform ? Picture::Wave_ic06_1 : Picture::Wave_ic06);
+    if (v.pulseShowsZero) lblPulse->setText(QStringLiteral("0"));
+    HeartRate->setText(FromStd(v.heartRate));
+    HeartRate->adjustSize();
+    if (v.heartRateX) HeartRate->move(*v.heartRateX, HeartRate->y());
+    DrawQualityNote(v.note);
+}
+
+void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
+    using Note = records::ResultPanelView::Note;
+    if (note == Note::Hidden) {
+        UnstableImg->hide();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(UnstableImg->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    if (note != Note::Blank) {
+        const records::QualityNotePlacement place = records::QualityNotePlacementFor(languageId_);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(place.fontPixelSize);
+        QPainter p(&picture);
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(0xFFC16707));
+        const QFontMetrics metrics(font);
+        const QString unstable = Text(TextKey::TextUnstableSignals);
+        const bool isUnstable = note == Note::UnstableSignals;
+        const QRect box(isUnstable ? place.unstableLeft : place.weakLeft, 1,
+                        metrics.horizontalAdvance(unstable), metrics.height() + 1);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop,
+                   isUnstable ? unstable : Text(TextKey::TextWeakSignals));
+    }
+    UnstableImg->setPixmap(picture);
+    if (note != Note::Blank) UnstableImg->show();
 }
 
 // --- LATER: views and dialogs that other work fills in -----------------
 
-void TECGMain::FillRecordTrees() {}
-void TECGMain::DataListClick() {}
-void TECGMain::DrawEmptyChart() {}
-void TECGMain::PlaceUnitLabel(int) {}
-void TECGMain::UpdateResultPanel() {}
 void TECGMain::ShowDownloadWindow() {}
 void TECGMain::SelectLastSavedRecord() {}
 void TECGMain::ShowSettingsWindow(int modelCode) {

@@ -4,24 +4,39 @@
 // and the device link, runs the start-up sequence (`FormCreate`), polls the
 // link every 100 ms and shuts the link down when it closes.
 //
-// Views built elsewhere (the ECG strip, the BP charts, the record trees, the
-// result panel, the printouts and the device dialogs) hold their places here
-// as marked empty panels or empty steps ("LATER:" below).
+// The ECG strip is the view library's panel; the record trees, the record
+// summary and the result panel are built here from the plain data of
+// records/record_tree.h and records/record_summary.h. Views built elsewhere
+// (the BP charts, the printouts and the device dialogs) hold their places
+// here as marked empty panels or empty steps ("LATER:" below).
 #pragma once
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/device_link.h"
 #include "app/instance_lock.h"
 #include "app/session.h"
 #include "app/startup_options.h"
+#include "records/record_summary.h"
+#include "records/record_trailer.h"
+#include "records/record_tree.h"
+#include "records/recording_loader.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace halvaro::ecgview {
+class EcgStripPanel;
+}
 
 namespace halvaro::app {
 
@@ -59,6 +74,27 @@ public:
     bool settingsBusy() const { return settingsBusy_; }
     int currentTab() const { return currentTab_; }
 
+    // The record trees: both rebuilt from the user's folders.
+    void FillRecordTrees();
+    // Selects the record of a download: its time ("101530"), month folder
+    // ("201703"), day folder ("09") and record type (39 for the BP list).
+    void SelectRecord(const std::string& time, const std::string& month, const std::string& day,
+                      int recordType);
+    // Deletes the ticked records of a tree with their notes; kind "ECG" or
+    // "BPM". Returns what could not be deleted.
+    std::vector<records::DeletionFailure> DeleteCheckedRecords(QTreeWidget* tree,
+                                                               std::string_view kind);
+
+    // What the window shows of the record selected last.
+    const records::RecordSummary& recordSummary() const { return summary_; }
+    const std::filesystem::path& currentRecordPath() const { return currentRecordPath_; }
+    // The recording loaded last (the printout's), kept when the selection
+    // moves to an item that is no record.
+    const std::optional<records::LoadedRecording>& currentRecording() const {
+        return currentRecording_;
+    }
+    ecgview::EcgStripPanel& stripPanel() { return *pnlECG; }
+
 public slots:
     void imgUserClick();
     void imgDownloadClick();
@@ -74,9 +110,13 @@ public slots:
     void Memo1MouseLeave() {}
     void Timer1Timer();
     void tabDataListChange();
+    void DataListClick();
+    void bpDataListClick();
+    void Memo1Change();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -99,12 +139,37 @@ private:
     void PumpEvents();
     void ShowConnectDeviceMessage();
 
-    // LATER: the views and dialogs that other work fills in.
-    void FillRecordTrees();
-    void DataListClick();
+    // The ECG strip.
     void DrawEmptyChart();
     void PlaceUnitLabel(int languageId);
+
+    // The file of a record item of the "ECG" or "BPM" tree; empty for
+    // any other item.
+    std::filesystem::path RecordPathOfItem(const QTreeWidgetItem* item,
+                                           std::string_view kind) const;
+    // Loads the record into the current recording and trailer; false (and
+    // a message in the status strip) when it is missing or cannot be read.
+    bool LoadRecord(const std::filesystem::path& path);
+    void ShowRecordDate(const QString& text);
+    void ShowRecordProblem(const QString& text, const QString& detail);
+    void ClearRecordProblem();
+    // Makes `path` the current record path and shows its note; an empty
+    // path (no record) leaves the memo empty and disabled.
+    void PrepareNoteMemo(const std::filesystem::path& path, const QString& emptyNoteText = {});
+    // The check box of an item changed: tick or untick everything below.
+    void DataListItemChanged(QTreeWidgetItem* item);
+    // The selection handler of the tab shown.
+    void RefreshCurrentTab();
+
+    // The record summary and the status strip.
+    void FillRecordSummary();
+    void ClearRecordSummary();
+    void ShowBpSummary();
+    void ApplyWhoStyle(int whoClass);
     void UpdateResultPanel();
+    void DrawQualityNote(records::ResultPanelView::Note note);
+
+    // LATER: the views and dialogs that other work fills in.
     void ShowDownloadWindow();
     void SelectLastSavedRecord();
     void ShowSettingsWindow(int modelCode);
@@ -132,9 +197,17 @@ private:
     bool seenUsbLinked_ = false;
     bool seenBleLinked_ = false;
 
+    // The record selected last: its path (the note belongs to it), its
+    // recording and trailer, and the summary texts.
+    std::filesystem::path currentRecordPath_;
+    std::optional<records::LoadedRecording> currentRecording_;
+    records::RecordTrailer currentTrailer_;
+    records::RecordSummary summary_;
+    bool noteSaveFailureShown_ = false;
+
     // Controls, named as the layout names them.
     PictureView* bgImage;
-    PlaceholderPanel* pnlECG;
+    ecgview::EcgStripPanel* pnlECG;
     PlaceholderPanel* pnlBPTrend;
     PlaceholderPanel* pnlBPStatistic;
     PlaceholderPanel* pnlBPWho;
@@ -157,7 +230,8 @@ private:
     QLabel* HRLabel;
     QLabel* HeartRate;
     QLabel* Label4;
-    PictureView* UnstableImg;
+    QLabel* UnstableImg;
+    QLabel* lblRecordProblem;
     QWidget* pnlBP;
     QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1, *mmHgLabel2,
         *bpmLabel;

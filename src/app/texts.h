@@ -163,6 +163,12 @@ namespace halvaro::app {
     X(TextDataPathUnreadable, "The data folder setting could not be read:") \
     X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
     X(TextUsersFileError, "The user list could not be saved:")              \
+    X(TextRecordMissing, "This record is no longer there:")                 \
+    X(TextRecordUnreadable, "This record cannot be shown:")                 \
+    X(TextRecordNotStored, "The results could not be stored:")              \
+    X(TextNoteUnreadable, "The note cannot be read.")                       \
+    X(TextNoteNotSaved, "The note could not be saved:")                     \
+    X(TextDeleteFailed, "These files could not be deleted:")                \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
     X(TextEmulatorUnavailable, "Demo mode: the monitor emulator is not available yet.")
 

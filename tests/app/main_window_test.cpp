@@ -255,7 +255,7 @@ TEST_F(MainWindow, APressedPictureStaysUntilThePointerMoves) {
 
     // The ECG panel's background moves the language button's pictures.
     auto* language = Child<PictureButton>("languageBtn");
-    QTest::mouseMove(Child<QWidget>("pnlECG"), QPoint(300, 200));
+    QTest::mouseMove(Child<QWidget>("pnlECG"), QPoint(5, 5));
     EXPECT_EQ(language->picture(), Picture::lang3);
 }
 

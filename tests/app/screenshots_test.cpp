@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/about.h"
@@ -16,9 +17,13 @@
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/record_folder_fixture.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
+#include "config/app_config.h"
+#include "ecgview/strip_panel.h"
 #include "support/temp_dir.h"
+#include "users/users_file.h"
 
 namespace halvaro::app {
 namespace {
@@ -99,6 +104,95 @@ TEST_F(Screenshots, EveryWindow) {
         w->reject();
     });
     QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("imgUser")), Qt::LeftButton);
+
+    EXPECT_TRUE(script.done());
+    for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+}
+
+// The record views on a folder of five strips and six BP readings, plus a
+// record with an unstable signal, one the recorder marked as failed and one
+// that cannot be read.
+TEST_F(Screenshots, RecordViews) {
+    testing::TempDir docs;
+    const config::AppPaths paths = config::AppPathsFor(docs.path());
+    testing::WriteText(paths.languageFile(), "1033\n");
+    users::UserRecord ada;
+    ada.setFirstName("Ada");
+    ada.setLastName("Lovelace");
+    ASSERT_TRUE(users::AppendUser(paths.usersFile(), ada));
+    const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
+    testing::WriteRecordFolder(user);
+    auto unstable = testing::SyntheticEcgRecord(analysis::SyntheticRhythm::Normal,
+                                                {2017, 4, 2, 22, 10, 0}, "ECG-01");
+    unstable.measurementHeader[54] = 1;
+    ASSERT_TRUE(records::SaveRecordFile(user, unstable));
+    auto failed =
+        testing::SyntheticEcgRecord(analysis::SyntheticRhythm::Irregular, {2017, 4, 2, 22, 20, 0});
+    failed.measurementHeader[30] = 1;
+    failed.measurementHeader[54] = 16;
+    ASSERT_TRUE(records::SaveRecordFile(user, failed));
+    testing::WriteText(user / "ECG" / "201704" / "02" / "223000.edf", "not a record");
+
+    ModalScript script;
+    script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+        login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    });
+    TECGMain main(testing::FastOptions(docs.path()), MakeDeviceLink(std::nullopt));
+    ASSERT_TRUE(main.FormCreate());
+    auto* ecg = main.findChild<QTreeWidget*>(QStringLiteral("DataList"));
+    auto* bp = main.findChild<QTreeWidget*>(QStringLiteral("bpDataList"));
+    const auto item = [](QTreeWidget* tree, int m, int d, int r) {
+        QTreeWidgetItem* i = tree->topLevelItem(0)->child(m);
+        if (d >= 0) i = i->child(d);
+        if (r >= 0) i = i->child(r);
+        return i;
+    };
+    const auto click = [&](const char* name) {
+        QTest::mouseClick(main.findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+    };
+    ecg->expandAll();
+    Save(&main, "12_trees_ecg");
+
+    ecg->setCurrentItem(item(ecg, 0, 0, 0));  // normal, zoom 2, pink
+    Save(&main, "13_ecg_normal");
+    click("ZoomOut");
+    ecg->setCurrentItem(item(ecg, 0, 1, 0));  // fast, zoom 1
+    Save(&main, "14_ecg_fast_zoom1");
+    click("ZoomIn");
+    click("ZoomIn");
+    click("ZoomIn");
+    ecg->setCurrentItem(item(ecg, 0, 0, 1));  // slow, zoom 4
+    Save(&main, "15_ecg_slow_zoom4");
+    click("Recover");
+    click("ECGColor");
+    ecg->setCurrentItem(item(ecg, 1, 0, 0));  // irregular, green paper
+    Save(&main, "16_ecg_irregular_green");
+    ecg->setCurrentItem(item(ecg, 1, 0, 1));  // ectopic
+    Save(&main, "17_ecg_ectopic_green");
+    click("ECGColor");
+    ecg->setCurrentItem(item(ecg, 1, 0, 2));  // unstable signal
+    Save(&main, "18_ecg_unstable");
+    ecg->setCurrentItem(item(ecg, 1, 0, 3));  // status byte set
+    Save(&main, "19_ecg_failed");
+    ecg->setCurrentItem(item(ecg, 1, 0, 4));  // cannot be read
+    Save(&main, "20_ecg_unreadable");
+
+    main.findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
+    bp->expandAll();
+    bp->setCurrentItem(item(bp, 1, 0, 0));  // stage 2
+    Save(&main, "21_bp_stage2");
+    bp->setCurrentItem(item(bp, 0, 1, 1));  // error flag
+    Save(&main, "22_bp_error");
+
+    main.findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(0);
+    item(ecg, 0, -1, -1)->setCheckState(0, Qt::Checked);
+    Save(&main, "23_ecg_ticked");
+    script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+        Save(box, "24_delete_confirm");
+        box->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    click("imgDel");
+    Save(&main, "25_ecg_after_delete");
 
     EXPECT_TRUE(script.done());
     for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();

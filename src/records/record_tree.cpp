@@ -1,0 +1,172 @@
+#include "records/record_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "records/notes.h"
+#include "records/record_naming.h"
+
+namespace halvaro::records {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class EntryKind { Folder, File, Other };
+
+// A folder is a real, visible directory; a file is a regular file. Links
+// and everything else are neither.
+EntryKind KindOf(const fs::directory_entry& entry) {
+    std::error_code ec;
+    const fs::file_status status = entry.symlink_status(ec);
+    if (ec) return EntryKind::Other;
+    if (fs::is_directory(status)) {
+        const std::string name = entry.path().filename().string();
+        return name.empty() || name.front() == '.' ? EntryKind::Other : EntryKind::Folder;
+    }
+    if (fs::is_regular_file(status)) return EntryKind::File;
+    return EntryKind::Other;
+}
+
+// The entries of a folder of one kind, sorted by name; nothing when the
+// folder cannot be read.
+std::vector<std::string> EntriesOf(const fs::path& folder, EntryKind wanted, std::size_t length) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (KindOf(*it) != wanted) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() == length) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsRecordFileName(std::string_view name) {
+    return name.size() == kRecordFileNameLength && name.substr(6) == kRecordExtension;
+}
+
+bool RemoveIfEmpty(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_empty(folder, ec) && !ec && fs::remove(folder, ec) && !ec;
+}
+
+}  // namespace
+
+std::string MonthItemText(std::string_view folder) {
+    if (folder.size() < kMonthFolderNameLength) return std::string(folder);
+    return std::string(folder.substr(0, 4)) + " / " + std::string(folder.substr(4, 2));
+}
+
+std::string RecordItemText(std::string_view name) {
+    if (name.size() < 6) return std::string(name);
+    std::string text;
+    text.reserve(8);
+    text.append(name.substr(0, 2)).append(":");
+    text.append(name.substr(2, 2)).append(":");
+    text.append(name.substr(4, 2));
+    return text;
+}
+
+std::string_view RecordPictureOf(const RecordTrailer& trailer) {
+    static constexpr std::array<std::string_view, 8> kByWhoClass = {
+        "bpOptimal", "bpNormal", "bpHighNormal", "bpGrade1",
+        "bpGrade2",  "bpGrade3", "docGrey",      "docActive"};
+    const auto& b = trailer.bytes;
+    if (!trailer.isEcgModel() && trailer.recordType() == kRecordTypeBp) {
+        const int who = trailer.whoClass();
+        return who <= static_cast<int>(kByWhoClass.size()) ? kByWhoClass[who - 1]
+                                                           : std::string_view();
+    }
+    const bool finding = b[52] == 1 || b[53] == 1 || b[50] == 1 || b[56] == 1 || b[57] == 1 ||
+                         b[47] > b[48] || b[47] < b[49];
+    return b[header::kEcgStatus] == 0 && finding ? kRecordWithFindingPicture : kRecordPicture;
+}
+
+std::size_t RecordTree::recordCount() const {
+    std::size_t n = 0;
+    for (const MonthItem& m : months)
+        for (const DayItem& d : m.days) n += d.records.size();
+    return n;
+}
+
+void PruneEmptyFolders(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> subfolders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (KindOf(*it) == EntryKind::Folder) subfolders.push_back(it->path());
+    for (const fs::path& sub : subfolders) {
+        PruneEmptyFolders(sub);
+        RemoveIfEmpty(sub);
+    }
+}
+
+RecordTree ScanRecordFolder(const fs::path& kindFolder) {
+    RecordTree tree;
+    for (std::string& monthName :
+         EntriesOf(kindFolder, EntryKind::Folder, kMonthFolderNameLength)) {
+        MonthItem month;
+        month.text = MonthItemText(monthName);
+        const fs::path monthPath = kindFolder / monthName;
+        month.folderName = std::move(monthName);
+        for (std::string& dayName : EntriesOf(monthPath, EntryKind::Folder, kDayFolderNameLength)) {
+            DayItem day;
+            const fs::path dayPath = monthPath / dayName;
+            day.folderName = std::move(dayName);
+            for (std::string& fileName :
+                 EntriesOf(dayPath, EntryKind::File, kRecordFileNameLength)) {
+                if (!IsRecordFileName(fileName)) continue;
+                RecordItem record;
+                record.text = RecordItemText(fileName);
+                auto trailer = ReadRecordTrailer(dayPath / fileName);
+                record.trailerRead = trailer.ok();
+                record.picture = RecordPictureOf(trailer ? *trailer : RecordTrailer{});
+                record.fileName = std::move(fileName);
+                day.records.push_back(std::move(record));
+            }
+            month.days.push_back(std::move(day));
+        }
+        tree.months.push_back(std::move(month));
+    }
+    return tree;
+}
+
+fs::path RecordPathOf(const fs::path& kindFolder, const RecordRef& ref) {
+    return kindFolder / ref.monthFolder / ref.dayFolder / ref.fileName;
+}
+
+fs::path NoteBesideRecord(const fs::path& recordPath) {
+    return recordPath.parent_path() / NotePathOf(recordPath.filename());
+}
+
+std::vector<DeletionFailure> DeleteRecords(const fs::path& kindFolder,
+                                           std::span<const RecordRef> records) {
+    std::vector<DeletionFailure> failures;
+    const auto remove = [&failures](const fs::path& path) {
+        std::error_code ec;
+        fs::remove(path, ec);  // a file that is already gone is no error
+        if (ec) failures.push_back({path, ec.message()});
+    };
+    for (const RecordRef& ref : records) {
+        // A name that would leave the day folder is not one of ours.
+        if (ref.monthFolder.find('/') != std::string::npos ||
+            ref.dayFolder.find('/') != std::string::npos ||
+            ref.fileName.find('/') != std::string::npos || ref.monthFolder == ".." ||
+            ref.dayFolder == "..") {
+            failures.push_back({RecordPathOf(kindFolder, ref), "not a record name"});
+            continue;
+        }
+        const fs::path path = RecordPathOf(kindFolder, ref);
+        remove(path);
+        remove(NoteBesideRecord(path));
+    }
+    for (const RecordRef& ref : records) {
+        const fs::path month = kindFolder / ref.monthFolder;
+        RemoveIfEmpty(month / ref.dayFolder);
+        RemoveIfEmpty(month);
+    }
+    return failures;
+}
+
+}  // namespace halvaro::records

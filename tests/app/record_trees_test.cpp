@@ -1,0 +1,376 @@
+// The record trees of the main window, the selection of ECG and BP records
+// (loading, drawing, the status strip, the note) and the deletion of ticked
+// records, on a user's folder built by code.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include "app/data_list_tabs.h"
+#include "app/gui_support.h"
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "app/picture_widgets.h"
+#include "app/record_folder_fixture.h"
+#include "app/record_tree_view.h"
+#include "app/texts.h"
+#include "app/welcome.h"
+#include "config/app_config.h"
+#include "ecgview/strip_panel.h"
+#include "records/record_summary.h"
+#include "users/users_file.h"
+
+namespace halvaro::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeDeviceLink;
+using testing::FastOptions;
+using testing::FileBytes;
+using testing::FileText;
+using testing::ModalScript;
+using testing::TempDir;
+using testing::WriteText;
+
+class RecordTrees : public ::testing::Test {
+protected:
+    RecordTrees() : paths(config::AppPathsFor(docs.path())) {
+        WriteText(paths.languageFile(), "1033\n");
+        WriteText(paths.dataPathFile(), (docs.path() / "store").string() + "/");
+        users::UserRecord ada;
+        ada.setFirstName("Ada");
+        ada.setLastName("Lovelace");
+        EXPECT_TRUE(users::AppendUser(paths.usersFile(), ada));
+        folder = testing::WriteRecordFolder(userFolder());
+    }
+
+    fs::path userFolder() const { return docs.path() / "store" / "DATA" / "Ada Lovelace"; }
+
+    void Start() {
+        ModalScript script;
+        script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+            login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        });
+        main = std::make_unique<TECGMain>(FastOptions(docs.path()),
+                                          std::make_unique<FakeDeviceLink>(&link));
+        ASSERT_TRUE(main->FormCreate());
+        ASSERT_EQ(main->session().userFolder(), userFolder());
+        ecgTree = Child<QTreeWidget>("DataList");
+        bpTree = Child<QTreeWidget>("bpDataList");
+    }
+    template <class T>
+    T* Child(const char* name) {
+        T* child = main->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QString LabelText(const char* name) { return Child<QLabel>(name)->text(); }
+    Picture PictureOf(const char* name) { return *Child<PictureView>(name)->picture(); }
+
+    // The item of a tree by its position: month, day, record (-1: stop above).
+    static QTreeWidgetItem* Item(QTreeWidget* tree, int month, int day = -1, int record = -1) {
+        QTreeWidgetItem* item = tree->topLevelItem(0)->child(month);
+        if (day >= 0) item = item->child(day);
+        if (record >= 0) item = item->child(record);
+        return item;
+    }
+    void ShowBpTab() { Child<DataListTabs>("tabDataList")->setCurrentIndex(1); }
+
+    TempDir docs;
+    config::AppPaths paths;
+    testing::RecordFolder folder;
+    FakeDeviceLink::State link;
+    std::unique_ptr<TECGMain> main;
+    QTreeWidget* ecgTree = nullptr;
+    QTreeWidget* bpTree = nullptr;
+};
+
+TEST_F(RecordTrees, BothTreesListTheUsersRecordsOldestFirst) {
+    Start();
+    for (QTreeWidget* tree : {ecgTree, bpTree}) {
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Ada Lovelace"));
+        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+        EXPECT_EQ(Item(tree, 0)->text(0), QStringLiteral("2017 / 03"));
+        EXPECT_EQ(Item(tree, 1)->text(0), QStringLiteral("2017 / 04"));
+        EXPECT_EQ(Item(tree, 0)->checkState(0), Qt::Unchecked);
+    }
+    EXPECT_EQ(Item(ecgTree, 0, 0)->text(0), QStringLiteral("09"));
+    EXPECT_EQ(Item(ecgTree, 0, 0, 0)->text(0), QStringLiteral("08:05:10"));
+    EXPECT_EQ(Item(ecgTree, 0, 0, 1)->text(0), QStringLiteral("12:30:00"));
+    EXPECT_EQ(Item(ecgTree, 1, 0, 1)->text(0), QStringLiteral("21:00:05"));
+    EXPECT_EQ(Item(bpTree, 0, 1, 1)->text(0), QStringLiteral("18:40:00"));
+    EXPECT_FALSE(Item(ecgTree, 0, 0, 0)->icon(0).isNull());
+    // No record is shown yet: the empty chart without its buttons.
+    EXPECT_FALSE(main->stripPanel().hasRecording());
+    EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("ZoomIn"))->isVisible());
+}
+
+TEST_F(RecordTrees, SelectingAnEcgRecordLoadsStoresAndShowsIt) {
+    const fs::path path = folder.ecg[2];  // fast
+    const auto before = FileBytes(path);
+    ASSERT_EQ(before[before.size() - records::kTrailerSize + records::trailer::kAnalysedFlag], 0);
+    Start();
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 1, 0));
+
+    // Loaded, analysed and stored again, then drawn.
+    const auto after = FileBytes(path);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[after.size() - records::kTrailerSize + records::trailer::kAnalysedFlag], 1);
+    ASSERT_TRUE(main->currentRecording());
+    EXPECT_TRUE(main->stripPanel().hasRecording());
+    EXPECT_TRUE(main->findChild<QWidget*>(QStringLiteral("ZoomIn"))->isVisible());
+
+    const auto at = records::RecordedAtOf("17.3.10", "19.45.30");
+    EXPECT_EQ(LabelText("RecordDate"), EcgRecordedAtText(*at, QLocale::system()));
+    EXPECT_EQ(LabelText("RecordDataLabel"), QStringLiteral("Recorded at"));
+
+    // The recorder's findings in the result panel: fast, nothing else.
+    const records::RecordSummary& s = main->recordSummary();
+    EXPECT_EQ(LabelText("HeartRate"), QString::fromStdString(s.heartRate));
+    EXPECT_GT(std::stoi(s.heartRate), 100);
+    EXPECT_EQ(Child<QLabel>("HeartRate")->x(), s.heartRate.size() == 3 ? 130 : 134);
+    EXPECT_EQ(PictureOf("Fast"), Picture::Wave_ic03_1);
+    EXPECT_EQ(PictureOf("OK"), Picture::Wave_ic01);
+    EXPECT_EQ(PictureOf("Slow"), Picture::Wave_ic02);
+
+    // The note is prepared: created empty, the memo ready for typing.
+    EXPECT_EQ(main->currentRecordPath(), path);
+    EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".cmm")));
+    EXPECT_TRUE(Child<QPlainTextEdit>("Memo1")->isEnabled());
+
+    // The root: no record, the chart empty, the panel grey, the memo shut.
+    ecgTree->setCurrentItem(ecgTree->topLevelItem(0));
+    EXPECT_FALSE(main->stripPanel().hasRecording());
+    EXPECT_TRUE(main->currentRecording());  // stays loaded
+    EXPECT_EQ(LabelText("RecordDate"), QString());
+    EXPECT_EQ(LabelText("HeartRate"), QString());
+    EXPECT_EQ(PictureOf("Fast"), Picture::Wave_ic03);
+    EXPECT_FALSE(Child<QPlainTextEdit>("Memo1")->isEnabled());
+    EXPECT_TRUE(main->currentRecordPath().empty());
+}
+
+TEST_F(RecordTrees, ARecordThatCannotBeLoadedIsLeftAloneAndSaysWhy) {
+    const fs::path damaged = userFolder() / "ECG" / "201703" / "09" / "230000.edf";
+    std::vector<std::uint8_t> bytes(3000, 'x');
+    testing::WriteBytes(damaged, bytes);
+    Start();
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));  // a sound one first
+    ASSERT_TRUE(main->stripPanel().hasRecording());
+
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 2));
+    EXPECT_EQ(FileBytes(damaged), bytes);
+    EXPECT_FALSE(fs::exists(fs::path(damaged).replace_extension(".cmm")));
+    EXPECT_FALSE(main->stripPanel().hasRecording());
+    EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("ZoomIn"))->isVisible());
+    auto* problem = Child<QLabel>("lblRecordProblem");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(Text(TextKey::TextRecordUnreadable)));
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("230000.edf")));
+    EXPECT_FALSE(problem->text().contains(QStringLiteral("DATA")));  // no long path
+    EXPECT_FALSE(Child<QWidget>("pnlHR")->isVisible());
+    EXPECT_EQ(LabelText("RecordDate"), QString());
+    EXPECT_FALSE(Child<QPlainTextEdit>("Memo1")->isEnabled());
+
+    // A file gone since the tree was filled.
+    fs::remove(folder.ecg[0]);
+    fs::remove(fs::path(folder.ecg[0]).replace_extension(".cmm"));
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));
+    EXPECT_TRUE(problem->text().startsWith(Text(TextKey::TextRecordMissing)));
+    EXPECT_FALSE(fs::exists(fs::path(folder.ecg[0]).replace_extension(".cmm")));
+
+    // A sound record again: the message goes, the heart rate comes back.
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 1));
+    EXPECT_FALSE(problem->isVisible());
+    EXPECT_TRUE(Child<QWidget>("pnlHR")->isVisible());
+    EXPECT_FALSE(LabelText("HeartRate").isEmpty());
+}
+
+TEST_F(RecordTrees, BpSelectionShowsValuesInTheirWhoColour) {
+    Start();
+    ShowBpTab();
+    auto* sys = Child<QLabel>("lblSys");
+    bpTree->setCurrentItem(Item(bpTree, 1, 0, 0));  // 171/104/81, class 5
+    EXPECT_EQ(sys->text(), QStringLiteral("171"));
+    EXPECT_EQ(LabelText("lblDia"), QStringLiteral("104"));
+    EXPECT_EQ(LabelText("lblPulse"), QStringLiteral("81"));
+    EXPECT_EQ(sys->property("whoStyle").toString(), QStringLiteral("WHOstyle5"));
+    EXPECT_EQ(sys->palette().color(QPalette::WindowText), QColor(0xDF, 0x69, 0x1A));
+    EXPECT_EQ(LabelText("RecordDate"), QStringLiteral("04/01/2017  09:15:00"));
+    EXPECT_EQ(LabelText("RecordDataLabel"), QStringLiteral("Recorded at"));
+
+    bpTree->setCurrentItem(Item(bpTree, 0, 1, 1));  // error flag, class 5
+    EXPECT_EQ(LabelText("lblPulse"), QStringLiteral("EE"));
+    EXPECT_EQ(sys->text(), QStringLiteral("--"));
+    EXPECT_EQ(LabelText("lblDia"), QStringLiteral("--"));
+    EXPECT_EQ(Child<QLabel>("lblDia")->property("whoStyle").toString(),
+              QStringLiteral("WHOstyle5"));
+
+    // A day item: only the date line and the memo change.
+    bpTree->setCurrentItem(Item(bpTree, 0, 1));
+    EXPECT_EQ(LabelText("RecordDate"), QString());
+    EXPECT_EQ(LabelText("lblPulse"), QStringLiteral("EE"));
+    EXPECT_FALSE(Child<QPlainTextEdit>("Memo1")->isEnabled());
+
+    // The root empties the values.
+    bpTree->setCurrentItem(bpTree->topLevelItem(0));
+    EXPECT_EQ(sys->text(), QString());
+    EXPECT_EQ(LabelText("lblPulse"), QString());
+}
+
+TEST_F(RecordTrees, TheMemoKeepsTheNoteOfTheRecordSelected) {
+    const fs::path note = fs::path(folder.ecg[1]).replace_extension(".cmm");
+    WriteText(note, "after lunch\r\nfelt fine\r\n");
+    Start();
+    auto* memo = Child<QPlainTextEdit>("Memo1");
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 1));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("after lunch\nfelt fine"));
+    EXPECT_EQ(FileText(note), "after lunch\r\nfelt fine\r\n");  // showing it changes nothing
+
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QStringLiteral(", slept well "));
+    EXPECT_EQ(FileText(note), "after lunch\r\nfelt fine, slept well\r\n");
+
+    // Another record: its own note; the first one stays as saved.
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));
+    EXPECT_EQ(memo->toPlainText(), QString());
+    QTest::keyClicks(memo, QStringLiteral("ok"));
+    EXPECT_EQ(FileText(fs::path(folder.ecg[0]).replace_extension(".cmm")), "ok\r\n");
+    // Emptied by the user: the note is emptied, not left at its last letter.
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(FileText(fs::path(folder.ecg[0]).replace_extension(".cmm")), "");
+    EXPECT_EQ(FileText(note), "after lunch\r\nfelt fine, slept well\r\n");
+
+    // The BP tab: the memo follows the BP selection, not the ECG record.
+    ShowBpTab();
+    EXPECT_FALSE(memo->isEnabled());
+    bpTree->setCurrentItem(Item(bpTree, 0, 0, 0));
+    QTest::keyClicks(memo, QStringLiteral("cuff loose"));
+    EXPECT_EQ(FileText(fs::path(folder.bp[0]).replace_extension(".cmm")), "cuff loose\r\n");
+}
+
+TEST_F(RecordTrees, TickingAnItemTicksEverythingBelowIt) {
+    Start();
+    QTreeWidgetItem* month = Item(ecgTree, 0);
+    month->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(month->isExpanded());
+    for (int d = 0; d < month->childCount(); ++d) {
+        EXPECT_EQ(month->child(d)->checkState(0), Qt::Checked);
+        EXPECT_TRUE(month->child(d)->isExpanded());
+        for (int r = 0; r < month->child(d)->childCount(); ++r)
+            EXPECT_EQ(month->child(d)->child(r)->checkState(0), Qt::Checked);
+    }
+    EXPECT_EQ(CheckedRecords(ecgTree).size(), 3u);
+    EXPECT_EQ(Item(ecgTree, 1, 0, 0)->checkState(0), Qt::Unchecked);
+    // From the last backwards.
+    EXPECT_EQ(CheckedRecords(ecgTree).front().fileName, "194530.edf");
+
+    month->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(CheckedRecords(ecgTree).empty());
+    EXPECT_EQ(Item(ecgTree, 0, 0, 1)->checkState(0), Qt::Unchecked);
+
+    // The root ticks the whole tree.
+    ecgTree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(CheckedRecords(ecgTree).size(), 5u);
+}
+
+TEST_F(RecordTrees, DeletingTakesExactlyTheTickedRecordsAndTheirNotes) {
+    WriteText(fs::path(folder.ecg[2]).replace_extension(".cmm"), "fast one");
+    Start();
+    ModalScript script;
+    script.message(QStringLiteral("Please select the file(s) for deletion."));
+    main->imgDelClick();
+    EXPECT_TRUE(script.done());
+
+    // The only record of 2017-03-10, and one of two on 2017-03-09.
+    Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
+    Item(ecgTree, 0, 0, 0)->setCheckState(0, Qt::Checked);
+    script.message(QStringLiteral("Are you sure to delete the selected file(s)?"), /*ok=*/false);
+    main->imgDelClick();
+    EXPECT_TRUE(fs::exists(folder.ecg[2]));
+
+    Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
+    Item(ecgTree, 0, 0, 0)->setCheckState(0, Qt::Checked);
+    script.message(QStringLiteral("Are you sure to delete the selected file(s)?"));
+    main->imgDelClick();
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(fs::exists(folder.ecg[0]));
+    EXPECT_FALSE(fs::exists(folder.ecg[2]));
+    EXPECT_FALSE(fs::exists(fs::path(folder.ecg[2]).replace_extension(".cmm")));
+    EXPECT_FALSE(fs::exists(folder.ecg[2].parent_path()));  // the emptied day
+    for (const fs::path& kept : {folder.ecg[1], folder.ecg[3], folder.ecg[4]})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    for (const fs::path& bp : folder.bp) EXPECT_TRUE(fs::exists(bp)) << bp;
+
+    // The tree is rebuilt, expanded, with nothing ticked or selected.
+    ASSERT_EQ(Item(ecgTree, 0)->childCount(), 1);
+    EXPECT_EQ(Item(ecgTree, 0, 0, 0)->text(0), QStringLiteral("12:30:00"));
+    EXPECT_TRUE(Item(ecgTree, 1, 0)->isExpanded());
+    EXPECT_TRUE(CheckedRecords(ecgTree).empty());
+    EXPECT_FALSE(main->stripPanel().hasRecording());
+
+    // The only month of the BP tree's April readings, from the BP tab.
+    ShowBpTab();
+    Item(bpTree, 1)->setCheckState(0, Qt::Checked);
+    script.message(QStringLiteral("Are you sure to delete the selected file(s)?"));
+    main->imgDelClick();
+    EXPECT_FALSE(fs::exists(folder.bp[4].parent_path().parent_path()));
+    EXPECT_EQ(bpTree->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(fs::exists(folder.ecg[3]));
+}
+
+TEST_F(RecordTrees, SelectRecordFindsTheRecordOfADownload) {
+    Start();
+    main->SelectRecord("091500", "201704", "01", 39);
+    EXPECT_EQ(main->currentTab(), 1);
+    EXPECT_EQ(bpTree->currentItem(), Item(bpTree, 1, 0, 0));
+    EXPECT_EQ(LabelText("lblSys"), QStringLiteral("171"));
+
+    main->SelectRecord("123000", "201703", "09", 38);
+    EXPECT_EQ(main->currentTab(), 0);
+    EXPECT_EQ(ecgTree->currentItem(), Item(ecgTree, 0, 0, 1));
+    EXPECT_TRUE(main->stripPanel().hasRecording());
+
+    main->SelectRecord("000000", "201703", "09", 38);  // not there: nothing changes
+    EXPECT_EQ(ecgTree->currentItem(), Item(ecgTree, 0, 0, 1));
+}
+
+TEST_F(RecordTrees, TheStripButtonsRedrawTheRecording) {
+    Start();
+    auto& strip = main->stripPanel();
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));
+    const QImage atZoom2 = strip.images().chart;
+    QTest::mouseClick(main->findChild<QWidget*>(QStringLiteral("ZoomIn")), Qt::LeftButton);
+    EXPECT_EQ(strip.viewSettings().zoomLevel(), 3);
+    EXPECT_NE(strip.images().chart, atZoom2);
+    QTest::mouseClick(main->findChild<QWidget*>(QStringLiteral("Recover")), Qt::LeftButton);
+    EXPECT_EQ(strip.images().chart, atZoom2);
+    QTest::mouseClick(main->findChild<QWidget*>(QStringLiteral("ECGColor")), Qt::LeftButton);
+    EXPECT_EQ(strip.viewSettings().paperColourValue(), "0");
+    EXPECT_NE(strip.images().chart, atZoom2);
+    // The zoom level and paper stay for the next record.
+    ecgTree->setCurrentItem(Item(ecgTree, 1, 0, 0));
+    EXPECT_EQ(strip.viewSettings().paperColourValue(), "0");
+}
+
+TEST(RecordedAt, EcgDatesFollowTheLocaleAndKeepTheSeconds) {
+    const records::RecordedAt at = *records::RecordedAtOf("17.3.9", "14.5.7");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString american = EcgRecordedAtText(at, us);
+    EXPECT_TRUE(american.startsWith(QStringLiteral("3/9/17 2:05:07"))) << american.toStdString();
+    EXPECT_TRUE(american.endsWith(QStringLiteral("PM"))) << american.toStdString();
+    EXPECT_EQ(EcgRecordedAtText(at, german), QStringLiteral("09.03.17 14:05:07"));
+    EXPECT_TRUE(TimeFormatWithSeconds(QLocale::c()).contains(QLatin1Char('s')));
+    // A date that is no calendar day still shows what the file says.
+    EXPECT_EQ(EcgRecordedAtText(*records::RecordedAtOf("17.2.30", "14.5.7"), german),
+              QStringLiteral("2017-02-30 14:05:07"));
+}
+
+}  // namespace
+}  // namespace halvaro::app
