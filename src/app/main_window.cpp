@@ -17,6 +17,7 @@
 
 #include "app/about.h"
 #include "app/data_list_tabs.h"
+#include "app/device_notices.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
@@ -707,7 +708,9 @@ void TECGMain::DataListClick() {}
 void TECGMain::DrawEmptyChart() {}
 void TECGMain::PlaceUnitLabel(int) {}
 void TECGMain::UpdateResultPanel() {}
-void TECGMain::ShowDownloadWindow() {}
+void TECGMain::ShowDownloadWindow() {
+    ShowDownloadPlaceholder(*messageBox_, *link_);
+}
 void TECGMain::SelectLastSavedRecord() {}
 void TECGMain::ShowSettingsWindow(int modelCode) {
     (void)SettingsWindowFor(modelCode);

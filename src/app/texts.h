@@ -164,7 +164,7 @@ namespace halvaro::app {
     X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
     X(TextUsersFileError, "The user list could not be saved:")              \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
-    X(TextEmulatorUnavailable, "Demo mode: the monitor emulator is not available yet.")
+    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,
