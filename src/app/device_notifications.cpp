@@ -15,6 +15,9 @@ struct DeviceNotifications::Forwarder {
 DeviceNotifications::DeviceNotifications(Handler handler, QObject* parent)
     : QObject(parent), forwarder_(std::make_shared<Forwarder>()), handler_(std::move(handler)) {
     forwarder_->target = this;
+    retryTimer_ = new QTimer(this);
+    retryTimer_->setInterval(static_cast<int>(kRetryInterval.count()));
+    connect(retryTimer_, &QTimer::timeout, this, &DeviceNotifications::OfferAgain);
 }
 
 DeviceNotifications::~DeviceNotifications() {
@@ -63,6 +66,8 @@ void DeviceNotifications::Stop() {
         forwarder_->target = nullptr;
     }
     stopped_ = true;
+    waiting_.clear();
+    retryTimer_->stop();
     if (notifier_) notifier_->setEnabled(false);
     if (pollTimer_) pollTimer_->stop();
 }
@@ -77,7 +82,26 @@ void DeviceNotifications::ReadEvents() {
 }
 
 void DeviceNotifications::Deliver(device::DeviceChange change) {
-    if (!stopped_ && handler_) handler_(change);
+    if (stopped_ || !handler_) return;
+    // Behind events that wait, an event waits too: they are taken in order.
+    if (waiting_.empty() && handler_(change)) return;
+    Wait(change);
+    retryTimer_->start();
+}
+
+void DeviceNotifications::Wait(device::DeviceChange change) {
+    if (!waiting_.empty() && waiting_.back() == change) return;  // the same again
+    if (waiting_.size() == 2) {
+        // x, y and x again come to x.
+        waiting_.pop_back();
+        return;
+    }
+    waiting_.push_back(change);
+}
+
+void DeviceNotifications::OfferAgain() {
+    while (!stopped_ && !waiting_.empty() && handler_(waiting_.front())) waiting_.pop_front();
+    if (waiting_.empty()) retryTimer_->stop();
 }
 
 }  // namespace halvaro::app

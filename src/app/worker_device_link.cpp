@@ -14,8 +14,14 @@ WorkerDeviceLink::WorkerDeviceLink(WorkerLinkSetup setup)
       emulated_(setup.emulated),
       emulatedModel_(std::move(setup.emulatedModel)),
       worker_(std::make_unique<device::USBThread>(state_, bridge_)),
-      notifications_(std::make_unique<DeviceNotifications>(
-          [state = state_](device::DeviceChange change) { state->OnDeviceChange(change); })) {
+      notifications_(
+          std::make_unique<DeviceNotifications>([state = state_](device::DeviceChange change) {
+              // While the worker has not taken the last event, the handler
+              // would drop this one: leave it to be offered again.
+              if (state->DeviceChangePending()) return false;
+              state->OnDeviceChange(change);
+              return true;
+          })) {
     // The emulated monitor has no BLE link window to link its dongle.
     worker_->SetDongleSelfLink(emulated_ != nullptr);
     if (emulated_ != nullptr)

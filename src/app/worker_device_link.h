@@ -4,8 +4,11 @@
 // Device arrival and removal reach the state's device-change handler on the
 // user-interface thread: from the hot-plug monitor (udev, or polling where
 // udev is unavailable) for a real bridge, from the emulated bridge's presence
-// listener in demo mode. In demo mode the worker also links a BLE dongle to
-// the emulated monitor itself, as no BLE link window does it.
+// listener in demo mode. An event that comes while the worker has not yet
+// taken the previous one waits and is offered again (DeviceNotifications),
+// so the link follows the cable's last state. In demo mode the worker also
+// links a BLE dongle to the emulated monitor itself, as no BLE link window
+// does it.
 //
 // Closing sends the dongle's terminate command and stops the worker, waiting
 // for it at most kShutdownBudget; a worker stuck in a bridge call is left to

@@ -90,6 +90,7 @@ TEST(DeviceNotifications, HotplugEventsReachTheHandlerOnTheWindowsThread) {
         DeviceNotifications notifications([&](DeviceChange c) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             seen.push_back(c);
+            return true;
         });
         auto monitor = std::make_unique<ScriptedHotplug>(withDescriptor);
         ScriptedHotplug* hotplug = monitor.get();
@@ -112,6 +113,7 @@ TEST(DeviceNotifications, PresenceHeardOnAnyThreadIsHandledOnTheWindowsThreadAnd
     auto notifications = std::make_unique<DeviceNotifications>([&](DeviceChange c) {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         seen.push_back(c);
+        return true;
     });
     auto listener = notifications->PresenceListener();
     std::thread([&] {
@@ -129,6 +131,49 @@ TEST(DeviceNotifications, PresenceHeardOnAnyThreadIsHandledOnTheWindowsThreadAnd
     listener(true);  // the object is gone: dropped
     QTest::qWait(20);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(DeviceNotifications, RefusedEventsAreOfferedAgainInOrder) {
+    bool busy = true;  // as while the worker has not taken the last event
+    std::vector<DeviceChange> taken;
+    DeviceNotifications notifications([&](DeviceChange c) {
+        if (busy) return false;
+        taken.push_back(c);
+        return true;
+    });
+    auto listener = notifications.PresenceListener();
+    using Events = std::vector<DeviceChange>;
+    const auto removal = DeviceChange::Removal, arrival = DeviceChange::Arrival;
+    struct Case {
+        Events heard;
+        Events taken;  // once the handler takes events again
+    };
+    const Case cases[] = {
+        {{removal, arrival}, {removal, arrival}},
+        {{removal, removal}, {removal}},
+        {{arrival, removal, arrival}, {arrival}},
+        {{removal, arrival, removal, arrival}, {removal, arrival}},
+    };
+    for (const Case& c : cases) {
+        busy = true;
+        taken.clear();
+        for (const DeviceChange e : c.heard) listener(e == arrival);
+        ASSERT_TRUE(WaitUntil([&] { return notifications.eventWaiting(); }));
+        QTest::qWait(3 * DeviceNotifications::kRetryInterval.count());
+        EXPECT_TRUE(taken.empty());
+        busy = false;
+        ASSERT_TRUE(WaitUntil([&] { return !notifications.eventWaiting(); }));
+        EXPECT_EQ(taken, c.taken);
+    }
+
+    busy = true;
+    taken.clear();
+    listener(false);
+    ASSERT_TRUE(WaitUntil([&] { return notifications.eventWaiting(); }));
+    notifications.Stop();
+    busy = false;
+    QTest::qWait(3 * DeviceNotifications::kRetryInterval.count());
+    EXPECT_TRUE(taken.empty()) << "nothing after Stop";
 }
 
 // The program in demo mode, logged in.
@@ -163,6 +208,12 @@ protected:
     std::optional<Picture> UsbPicture() { return Child<PictureView>("imgUsb")->picture(); }
     bool ShowsLinked() {
         return WaitUntil([&] { return UsbPicture() == Picture::usb_o; }, kLinkWait);
+    }
+    // No event waits, neither here nor for the worker, and the worker has read
+    // the information after the last arrival.
+    bool CaughtUp() {
+        return !link->notifications().eventWaiting() && !link->state().DeviceChangePending() &&
+               link->state().DeviceInfoRequest.load() == 2;
     }
     bool ShowsUnlinked() {
         return WaitUntil([&] { return UsbPicture() == Picture::usb_x; }, kLinkWait);
@@ -251,6 +302,18 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     link->emulatedBridge()->Unplug();
     ASSERT_TRUE(ShowsUnlinked());
     EXPECT_EQ(link->state().DeviceChangeCode(), device::kDeviceRemoved);
+
+    // Pulled and put back while the worker idles, before it has seen the
+    // removal: the arrival is not lost, and the monitor is linked again.
+    link->emulatedBridge()->Plug();
+    ASSERT_TRUE(WaitUntil([&] { return CaughtUp() && link->UsbLinked(); }, kLinkWait));
+    link->emulatedBridge()->Unplug();
+    link->emulatedBridge()->Plug();
+    ASSERT_TRUE(WaitUntil([&] { return link->state().DeviceChangePending(); })) << "heard";
+    ASSERT_TRUE(WaitUntil([&] { return CaughtUp() && link->UsbLinked(); }, kLinkWait));
+    ExpectPlaceholder(script, "ECG-02");
+    ClickDownload();
+    EXPECT_TRUE(script.done());
 }
 
 TEST_F(DemoMode, TheBleRouteLinksItsDongleAndReadsTheMonitorBehindIt) {
