@@ -1,16 +1,20 @@
 #include "app/device_link.h"
 
+#include "app/worker_device_link.h"
+#include "device/emulated_bridge.h"
+#include "device/make_bridge.h"
+
 namespace halvaro::app {
 
 namespace {
 
-// The link while the program has no device worker: nothing is ever linked,
-// and a posted command fails at once, as it does while no device is
-// attached.
-class WorkerlessLink final : public DeviceLink {
+// The link when the device worker cannot run (demo mode with a model the
+// emulator does not know): nothing is ever linked, and a posted command
+// fails at once, as it does while no device is attached.
+class UnavailableLink final : public DeviceLink {
 public:
-    explicit WorkerlessLink(std::optional<std::string> emulatedModel)
-        : emulatedModel_(std::move(emulatedModel)) {}
+    UnavailableLink(std::string emulatedModel, std::string reason)
+        : emulatedModel_(std::move(emulatedModel)), reason_(std::move(reason)) {}
 
     void PrepareStart() override {}
     void StartWorker() override {}
@@ -32,13 +36,12 @@ public:
 
     void ShutDown() override {}
 
-    std::string EmulatedModel() const override { return emulatedModel_.value_or(std::string()); }
-    std::string UnavailableReason() const override {
-        return emulatedModel_ ? "The monitor emulator is not available in this build." : "";
-    }
+    std::string EmulatedModel() const override { return emulatedModel_; }
+    std::string UnavailableReason() const override { return reason_; }
 
 private:
-    std::optional<std::string> emulatedModel_;
+    std::string emulatedModel_;
+    std::string reason_;
     std::uint8_t mailbox_ = 0;
     std::uint8_t result_ = 0;
 };
@@ -53,7 +56,24 @@ std::uint8_t WaitForCommandResult(const DeviceLink& link, const std::function<bo
 }
 
 std::unique_ptr<DeviceLink> MakeDeviceLink(const std::optional<std::string>& emulatedModel) {
-    return std::make_unique<WorkerlessLink>(emulatedModel);
+    WorkerLinkSetup setup;
+    setup.clock = device::MakeSystemClock();
+    if (emulatedModel) {
+        const auto target = device::ParseEmulateModel(*emulatedModel);
+        if (!target)
+            return std::make_unique<UnavailableLink>(*emulatedModel, target.error().message);
+        setup.emulatedModel =
+            target->viaDongle ? target->model + " behind the BLE dongle" : target->model;
+    } else {
+        setup.hotplug = device::MakeHotplugMonitor();
+    }
+    auto bridge = device::MakeBridge(emulatedModel, setup.clock);
+    if (!bridge)
+        return std::make_unique<UnavailableLink>(emulatedModel.value_or(std::string()),
+                                                 bridge.error().message);
+    setup.bridge = std::move(*bridge);
+    setup.emulated = dynamic_cast<device::EmulatedBridge*>(setup.bridge.get());
+    return std::make_unique<WorkerDeviceLink>(std::move(setup));
 }
 
 }  // namespace halvaro::app

@@ -3,10 +3,11 @@
 // orderly stop. The main window receives one `DeviceLink` and never touches
 // the bridge or the worker otherwise.
 //
-// Until the worker is built in, `MakeDeviceLink` returns a link without a
-// worker: no device is ever linked, every posted command fails at once (as
-// the worker answers while no device is attached), and demo mode reports
-// that the emulator is not available.
+// `MakeDeviceLink` gives the device worker over the real bridge, or over an
+// emulated monitor in demo mode (worker_device_link.h). When the demo cannot
+// run (an unknown model), it gives a link without a worker instead: nothing
+// is ever linked, every posted command fails at once, and
+// `UnavailableReason` says why.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "device/device_info.h"
 
 namespace halvaro::app {
 
@@ -48,6 +51,8 @@ public:
 
     // Clears the 256-byte device information block.
     virtual void ClearDeviceInfo() = 0;
+    // The block as values, when it holds a valid information read.
+    virtual std::optional<device::DeviceInfo> DeviceInformation() const { return std::nullopt; }
     // Stores `code` in the mailbox once it is free and sets the result to
     // 56, calling `pumpEvents` while it waits for the slot; false when the
     // slot stayed busy.
@@ -60,7 +65,9 @@ public:
     // for it for a short, bounded time.
     virtual void ShutDown() = 0;
 
-    // Demo mode: the emulated model ("ECG-02"), empty for a real bridge.
+    // Demo mode: the emulated model as the caption names it ("ECG-02", "ECG-02
+    // behind the BLE dongle", or the text given when it is not a model);
+    // empty for a real bridge.
     virtual std::string EmulatedModel() const = 0;
     // Why the link cannot work in this build; empty when it can.
     virtual std::string UnavailableReason() const = 0;

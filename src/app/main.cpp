@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/device_link.h"
+#include "app/device_notices.h"
 #include "app/main_window.h"
 #include "app/startup_options.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     TECGMain main(*parsed.options, MakeDeviceLink(parsed.options->emulatedModel));
     try {
         if (!main.FormCreate()) return main.exitCode();
+        // Demo mode that cannot run says so and goes on without a monitor.
+        ShowLinkUnavailableMessage(main.messageBox(), main.link());
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Halvaro"), QString::fromLocal8Bit(e.what()));
         return 1;

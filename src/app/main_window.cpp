@@ -21,6 +21,7 @@
 
 #include "app/about.h"
 #include "app/data_list_tabs.h"
+#include "app/device_notices.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
@@ -1075,7 +1076,9 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
 
 // --- LATER: views and dialogs that other work fills in -----------------
 
-void TECGMain::ShowDownloadWindow() {}
+void TECGMain::ShowDownloadWindow() {
+    ShowDownloadPlaceholder(*messageBox_, *link_);
+}
 void TECGMain::SelectLastSavedRecord() {}
 void TECGMain::ShowSettingsWindow(int modelCode) {
     (void)SettingsWindowFor(modelCode);

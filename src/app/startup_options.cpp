@@ -4,19 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <array>
-
 namespace halvaro::app {
-
-namespace {
-constexpr std::array<const char*, 4> kModels = {"BPM-01", "BPM-02", "ECG-01", "ECG-02"};
-}
-
-bool IsKnownModel(const std::string& model) {
-    for (const char* known : kModels)
-        if (model == known) return true;
-    return false;
-}
 
 std::filesystem::path DefaultDocumentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -31,7 +19,8 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
     const QCommandLineOption emulate(
         QStringLiteral("emulate"),
         QStringLiteral("Demo mode: use the monitor emulator of MODEL (BPM-01, BPM-02, ECG-01, "
-                       "ECG-02) instead of a real bridge."),
+                       "ECG-02, or BLE:BPM-01, BLE:BPM-02, BLE:ECG-02 behind the BLE dongle) "
+                       "instead of a real bridge."),
         QStringLiteral("MODEL"));
     const QCommandLineOption documents(
         QStringLiteral("documents"),
@@ -54,15 +43,14 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
 
     StartupOptions options;
     if (parser.isSet(emulate)) {
-        const std::string model = parser.value(emulate).toStdString();
-        if (!IsKnownModel(model)) {
-            parsed.error = QStringLiteral(
-                               "Unknown model \"%1\" for --emulate; use BPM-01, BPM-02, "
-                               "ECG-01 or ECG-02.")
-                               .arg(parser.value(emulate));
+        // The link judges the model: an unknown one still starts the program,
+        // which then says so and runs without a monitor.
+        const QString model = parser.value(emulate).trimmed();
+        if (model.isEmpty()) {
+            parsed.error = QStringLiteral("--emulate needs a model.");
             return parsed;
         }
-        options.emulatedModel = model;
+        options.emulatedModel = model.toStdString();
     }
     if (parser.isSet(documents)) {
         const QString dir = parser.value(documents);

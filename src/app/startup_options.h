@@ -4,7 +4,10 @@
 //   halvaro [--emulate MODEL] [--documents DIR]
 //
 //   --emulate MODEL   demo mode: the monitor emulator of MODEL ("BPM-01",
-//                     "BPM-02", "ECG-01", "ECG-02") instead of a real bridge
+//                     "BPM-02", "ECG-01", "ECG-02", or "BLE:" and a model
+//                     behind the BLE dongle) instead of a real bridge; a
+//                     model the emulator does not know is reported by the
+//                     program, which then runs without a monitor
 //   --documents DIR   the documents folder in which the application folder
 //                     lives (tests and demos use a throw-away one)
 #pragma once
@@ -37,7 +40,5 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments);
 // The user's documents folder as the desktop reports it (the home folder when
 // it reports none).
 std::filesystem::path DefaultDocumentsFolder();
-
-bool IsKnownModel(const std::string& model);
 
 }  // namespace halvaro::app

@@ -170,7 +170,7 @@ namespace halvaro::app {
     X(TextNoteNotSaved, "The note could not be saved:")                     \
     X(TextDeleteFailed, "These files could not be deleted:")                \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
-    X(TextEmulatorUnavailable, "Demo mode: the monitor emulator is not available yet.")
+    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,

@@ -12,6 +12,8 @@ struct USBThread::Worker {
     std::shared_ptr<SharedBridge> bridge;
     TransferHandlers handlers;
     std::function<CivilTime()> wallClock = LocalNow;
+    bool dongleSelfLink = false;
+    TimePoint nextDongleLink{};  // worker only
 
     std::mutex doneMutex;  // guards done
     std::condition_variable doneCv;
@@ -23,6 +25,7 @@ struct USBThread::Worker {
     bool HandleHeld();
     void CloseHandle();
     void Unlink();
+    void LinkDongle(DeviceLink& link);
     void RunMailbox(DeviceLink& link, WorkerContext& context, bool dongle);
     void CheckTransfers(const DeviceLink& link);
 };
@@ -43,6 +46,10 @@ void USBThread::SetTransferHandlers(TransferHandlers handlers) {
 
 void USBThread::SetWallClock(std::function<CivilTime()> now) {
     worker_->wallClock = std::move(now);
+}
+
+void USBThread::SetDongleSelfLink(bool on) {
+    worker_->dongleSelfLink = on;
 }
 
 void USBThread::Start() {
@@ -169,6 +176,7 @@ void USBThread::Worker::Cycle(DeviceLink& link, WorkerContext& context) {
     // 2. The dongle route.
     if (s.BleMode.load()) {
         if (change.code == kDeviceArrived) {
+            if (dongleSelfLink && !s.BleLinked.load()) LinkDongle(link);
             link.DongleCycleRead();
             RunMailbox(link, context, true);
         } else if (change.code == kDeviceRemoved) {
@@ -192,6 +200,12 @@ void USBThread::Worker::Cycle(DeviceLink& link, WorkerContext& context) {
     else
         s.ClearCommandMailbox();
     CheckTransfers(link);
+}
+
+void USBThread::Worker::LinkDongle(DeviceLink& link) {
+    Clock& clock = bridge->clock();
+    if (clock.Now() < nextDongleLink) return;
+    if (!link.ConnectDongle()) nextDongleLink = clock.Now() + kDongleRelinkPause;
 }
 
 void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, bool dongle) {

@@ -17,6 +17,9 @@
 //   6. Any other code: the mailbox is cleared.
 // Then it pauses 10 ms on the dongle route, WorkerPollInterval otherwise.
 //
+// With SetDongleSelfLink, step 2 first links the dongle when no BLE link is
+// held (the BLE link window's work, for programs that have none).
+//
 // The record transfer (mailbox 0x19, and 0x25 on the dongle route) belongs
 // to the download; its handlers are installed with SetTransferHandlers. A
 // transfer posted without a handler fails.
@@ -65,6 +68,12 @@ public:
     // Before Start.
     void SetTransferHandlers(TransferHandlers handlers);
     void SetWallClock(std::function<CivilTime()> now);
+    // For programs without the BLE link window (the demo mode): on the dongle
+    // route the worker links the dongle to a monitor itself (scan, link to the
+    // "5C" device, open the data channel) whenever no BLE link is held,
+    // trying again after kDongleRelinkPause when that fails.
+    void SetDongleSelfLink(bool on);
+    static constexpr std::chrono::milliseconds kDongleRelinkPause{3000};
 
     void Start();
     bool running() const { return thread_.joinable(); }

@@ -133,17 +133,26 @@ TEST_F(MainWindow, DownloadWithNoDeviceSaysSo) {
 TEST_F(MainWindow, DownloadPostsTheInformationReadsOfItsRoute) {
     Start();
     link_.answer = kResultDone;
-    Click("imgDownload");  // found: no message
+    ModalScript script;
+    // Found: the download window (its stand-in for now), not the message.
+    const auto downloadWindow = [](TMessageBoxForm* box) {
+        EXPECT_TRUE(box->findChild<MessageText*>(QStringLiteral("Msg"))
+                        ->text()
+                        .startsWith(QStringLiteral("[Placeholder]")));
+        box->accept();
+    };
+    script.expect<TMessageBoxForm>(downloadWindow);
+    Click("imgDownload");
     EXPECT_EQ(link_.posted, (std::vector<std::uint8_t>{0x20, 0x20}));
 
     link_.posted.clear();
     link_.bleMode = link_.bleLinked = true;
+    script.expect<TMessageBoxForm>(downloadWindow);
     Click("imgDownload");
     EXPECT_EQ(link_.posted, (std::vector<std::uint8_t>{0x20, 0x26}));
 
     link_.posted.clear();
     link_.answer = kResultFailed;
-    ModalScript script;
     script.message(kConnect);
     Click("imgDownload");
     EXPECT_EQ(link_.mailboxClears, 1);  // the stale command is dropped

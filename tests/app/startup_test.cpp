@@ -222,8 +222,8 @@ TEST_F(Startup, DemoModeSaysSoInTheCaption) {
     TECGMain main(options, MakeDeviceLink(options.emulatedModel));
     ASSERT_TRUE(main.FormCreate());
     EXPECT_TRUE(main.windowTitle().contains(QStringLiteral("demo mode, emulated ECG-02")));
-    // Until the emulator is built in, the window says it is missing.
-    EXPECT_TRUE(main.findChild<QWidget*>(QStringLiteral("lblDemoNotice"))->isVisible());
+    // The emulator runs: no notice that it could not be started.
+    EXPECT_FALSE(main.findChild<QWidget*>(QStringLiteral("lblDemoNotice"))->isVisible());
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ TEST(StartupOptions, CommandLine) {
         {{"halvaro"}, true, "", ""},
         {{"halvaro", "--emulate", "ECG-02"}, true, "ECG-02", ""},
         {{"halvaro", "--emulate=BPM-01", "--documents", "/tmp/docs"}, true, "BPM-01", "/tmp/docs"},
-        {{"halvaro", "--emulate", "ECG-03"}, false, "", ""},
+        {{"halvaro", "--emulate", "BLE:ECG-02"}, true, "BLE:ECG-02", ""},
+        // The link judges the model; the program starts and says so.
+        {{"halvaro", "--emulate", "ECG-03"}, true, "ECG-03", ""},
+        {{"halvaro", "--emulate="}, false, "", ""},
         {{"halvaro", "--emulate"}, false, "", ""},
         {{"halvaro", "--colour", "pink"}, false, "", ""},
         {{"halvaro", "stray"}, false, "", ""},

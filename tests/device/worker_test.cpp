@@ -248,6 +248,29 @@ TEST(Worker, PostedTransfersGoToTheInstalledHandler) {
     EXPECT_TRUE(worker.Shutdown());
 }
 
+TEST(Worker, WithoutALinkWindowTheWorkerLinksTheDongleItselfAndAgainAfterAReplug) {
+    EmulatedRig rig("BLE:BPM-02");
+    rig.state->ApplyStartupValues();
+    rig.emulator->SetPresenceListener([s = rig.state](bool present) {
+        s->OnDeviceChange(present ? DeviceChange::Arrival : DeviceChange::Removal);
+    });
+    USBThread worker(rig.state, rig.bridge);
+    worker.SetDongleSelfLink(true);
+    worker.Start();
+    ASSERT_TRUE(Eventually([&] { return rig.state->BleLinked.load(); }));
+    EXPECT_TRUE(rig.state->BleMode.load());
+    EXPECT_EQ(RunDeviceCommand(*rig.state, kCommandRecordCounts), kResultDone);
+    EXPECT_EQ(RunDeviceCommand(*rig.state, kCommandInformation), kResultDone);
+
+    rig.emulator->Unplug();
+    ASSERT_TRUE(Eventually([&] { return !rig.state->UsbLinked.load(); }));
+    EXPECT_FALSE(rig.state->BleLinked.load());
+    rig.emulator->Plug();
+    ASSERT_TRUE(Eventually([&] { return rig.state->BleLinked.load(); }));
+    EXPECT_EQ(RunDeviceCommand(*rig.state, kCommandInformation), kResultDone);
+    EXPECT_TRUE(worker.Close());
+}
+
 // A bridge whose reads never return until released, as a hung device.
 class HangingBridge final : public Bridge {
 public:
