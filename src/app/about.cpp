@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "app/app_version.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
 

@@ -3,12 +3,13 @@
 
 #include <QDialog>
 
+#include "app/pictures.h"
+
 class QLabel;
 class QPushButton;
 
 namespace halvaro::app {
 
-class PictureView;
 
 class TAbout : public QDialog {
     Q_OBJECT

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 
 namespace halvaro::app {
 

@@ -11,7 +11,6 @@ class QStackedWidget;
 
 namespace halvaro::app {
 
-class PictureView;
 
 class DataListTabs : public QWidget {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/message_box.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/window_placement.h"

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/pictures.h"
 #include "app/session.h"
 
 class QLabel;
@@ -15,7 +16,6 @@ class QPushButton;
 
 namespace halvaro::app {
 
-class PictureButton;
 class TMessageBoxForm;
 
 class TfrmLogin : public QDialog {

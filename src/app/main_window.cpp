@@ -25,7 +25,7 @@
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/record_tree_view.h"
 #include "app/texts.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pictures.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
 #include "app/session.h"
@@ -41,8 +42,6 @@ class EcgStripPanel;
 namespace halvaro::app {
 
 class DataListTabs;
-class PictureButton;
-class PictureView;
 class PlaceholderPanel;
 class TMessageBoxForm;
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
 

@@ -13,12 +13,13 @@
 
 #include <cstdint>
 
+#include "app/pictures.h"
+
 class QPushButton;
 class QScrollArea;
 
 namespace halvaro::app {
 
-class PictureView;
 
 // The message text: wraps at word boundaries, and inside words that are
 // wider than the area.

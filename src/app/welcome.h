@@ -7,12 +7,13 @@
 
 #include <functional>
 
+#include "app/pictures.h"
+
 class QLabel;
 class QTimer;
 
 namespace halvaro::app {
 
-class PictureView;
 
 class TWelcome : public QDialog {
     Q_OBJECT

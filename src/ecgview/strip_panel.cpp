@@ -3,8 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "ecgview/picture_button.h"
-
 namespace halvaro::ecgview {
 
 // An image control: shows one bitmap at its top-left corner and keeps mouse
@@ -56,6 +54,12 @@ T* Named(QWidget* parent, const char* name) {
     return w;
 }
 
+PictureButton* NamedButton(QWidget* parent, const char* name, const ButtonPictures& pictures) {
+    auto* b = new PictureButton(pictures, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
 }  // namespace
 
 EcgStripPanel::EcgStripPanel(QWidget* parent)
@@ -77,10 +81,10 @@ EcgStripPanel::EcgStripPanel(QWidget* parent)
     ECGChart2 = Named<StripImageView>(this, "ECGChart2");
     ECGChart3 = Named<StripImageView>(this, "ECGChart3");
     ECGChart8 = Named<StripImageView>(this, "ECGChart8");
-    ZoomOut = Named<PictureButton>(this, "ZoomOut");
-    ZoomIn = Named<PictureButton>(this, "ZoomIn");
-    Recover = Named<PictureButton>(this, "Recover");
-    ECGColor = Named<PictureButton>(this, "ECGColor");
+    ZoomOut = NamedButton(this, "ZoomOut", kZoomOutPictures);
+    ZoomIn = NamedButton(this, "ZoomIn", kZoomInPictures);
+    Recover = NamedButton(this, "Recover", kRecoverPictures);
+    ECGColor = NamedButton(this, "ECGColor", settings_.colourButtonPictures());
 
     Place(ScrollBox1, layout_.scrollBox);
     Place(mVImage, layout_.calibration);
@@ -94,12 +98,6 @@ EcgStripPanel::EcgStripPanel(QWidget* parent)
     Place(Recover, layout_.recover);
     Place(ECGColor, layout_.colour);
 
-    ZoomOut->SetPictures(kZoomOutPictures);
-    ZoomOut->SetStandIn(QStringLiteral("\u2212"), QColor(0xEE, 0xEE, 0xEE));
-    ZoomIn->SetPictures(kZoomInPictures);
-    ZoomIn->SetStandIn(QStringLiteral("+"), QColor(0xEE, 0xEE, 0xEE));
-    Recover->SetPictures(kRecoverPictures);
-    Recover->SetStandIn(QStringLiteral("\u21BA"), QColor(0xEE, 0xEE, 0xEE));
     SetPaperColourValue(settings_.paperColourValue());
 
     connect(ZoomIn, &PictureButton::clicked, this, &EcgStripPanel::ZoomInClick);
@@ -116,10 +114,7 @@ StripPainter EcgStripPanel::Painter() const {
 
 void EcgStripPanel::SetPaperColourValue(const std::string& value) {
     settings_.SetPaperColourValue(value);
-    ECGColor->SetPictures(settings_.colourButtonPictures());
-    // Without its pictures the button shows the paper a click switches to.
-    const Paper next = settings_.paperColourValue() == "1" ? Paper::Green : Paper::Pink;
-    ECGColor->SetStandIn(QString(), QColor::fromRgba(ColoursOf(next).majorLines));
+    ECGColor->setPictures(settings_.colourButtonPictures());
 }
 
 void EcgStripPanel::PlaceUnitLabel(int languageId) {

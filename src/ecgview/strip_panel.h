@@ -16,7 +16,7 @@
 
 namespace halvaro::ecgview {
 
-class PictureButton;
+using widgets::PictureButton;
 class StripImageView;
 
 class EcgStripPanel : public QWidget {

@@ -40,8 +40,10 @@ std::string StripViewSettings::ZoomReadout() const {
 
 ButtonPictures StripViewSettings::colourButtonPictures() const {
     if (paperColourValue_ == "0")
-        return {"change_ecg_color_p", "change_ecg_color_p1", "change_ecg_color_p2"};
-    return {"change_ecg_color_g", "change_ecg_color_g1", "change_ecg_color_g2"};
+        return {Picture::change_ecg_color_p, Picture::change_ecg_color_p1,
+                Picture::change_ecg_color_p2};
+    return {Picture::change_ecg_color_g, Picture::change_ecg_color_g1,
+            Picture::change_ecg_color_g2};
 }
 
 }  // namespace halvaro::ecgview

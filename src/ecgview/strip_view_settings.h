@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "widgets/picture_widgets.h"
+
 namespace halvaro::ecgview {
 
 enum class Paper { Pink, Green };
@@ -19,16 +21,14 @@ struct PaperColours {
 };
 PaperColours ColoursOf(Paper paper);
 
-// The pictures of a picture button: normal (also on mouse leave), hover
-// (mouse move) and pressed (mouse down; it stays until the pointer moves).
-struct ButtonPictures {
-    const char* normal;
-    const char* hover;
-    const char* pressed;
-};
-inline constexpr ButtonPictures kZoomOutPictures{"Graph_ic02", "Graph_ic02_1", "Graph_ic02_2"};
-inline constexpr ButtonPictures kZoomInPictures{"Graph_ic01", "Graph_ic01_1", "Graph_ic01_2"};
-inline constexpr ButtonPictures kRecoverPictures{"Graph_ic03", "Graph_ic03_1", "Graph_ic03_2"};
+using widgets::ButtonPictures;
+using widgets::Picture;
+inline constexpr ButtonPictures kZoomOutPictures{Picture::Graph_ic02, Picture::Graph_ic02_1,
+                                                 Picture::Graph_ic02_2};
+inline constexpr ButtonPictures kZoomInPictures{Picture::Graph_ic01, Picture::Graph_ic01_1,
+                                                Picture::Graph_ic01_2};
+inline constexpr ButtonPictures kRecoverPictures{Picture::Graph_ic03, Picture::Graph_ic03_1,
+                                                 Picture::Graph_ic03_2};
 
 class StripViewSettings {
 public:

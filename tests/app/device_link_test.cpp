@@ -17,7 +17,7 @@
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/texts.h"
 #include "app/welcome.h"
 #include "app/worker_device_link.h"

@@ -14,7 +14,7 @@
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/texts.h"
 #include "app/user_window.h"

@@ -5,7 +5,7 @@
 
 #include "app/gui_support.h"
 #include "app/message_box.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/texts.h"
 
 namespace halvaro::app {

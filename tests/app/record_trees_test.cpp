@@ -13,7 +13,7 @@
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/record_folder_fixture.h"
 #include "app/record_tree_view.h"
 #include "app/texts.h"

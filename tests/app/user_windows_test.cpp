@@ -9,7 +9,7 @@
 
 #include "app/gui_support.h"
 #include "app/login_window.h"
-#include "app/picture_widgets.h"
+#include "app/pictures.h"
 #include "app/user_window.h"
 #include "support/temp_dir.h"
 #include "users/users_file.h"

@@ -177,7 +177,7 @@ TEST(StripViewSettings, PaperIsPinkOnlyForOneAndTheButtonShowsTheOtherPaper) {
     for (const auto& c : cases) {
         StripViewSettings s(c.value);
         EXPECT_EQ(s.paper(), c.paper) << c.value;
-        EXPECT_STREQ(s.colourButtonPictures().normal, c.picture) << c.value;
+        EXPECT_EQ(widgets::PictureName(s.colourButtonPictures().normal), c.picture) << c.value;
         s.SwitchPaper();
         EXPECT_EQ(s.paperColourValue(), c.afterClick) << c.value;
     }

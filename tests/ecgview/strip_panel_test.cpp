@@ -6,7 +6,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "ecgview/picture_button.h"
+#include "widgets/picture_widgets.h"
 
 namespace halvaro::ecgview {
 namespace {
@@ -70,7 +70,7 @@ TEST(EcgStripPanel, PaperColourSwitchesOnlyWithARecording) {
     panel.show();
     panel.SetPaperColourValue("1");
     PictureButton* colour = Button(panel, "ECGColor");
-    EXPECT_EQ(colour->shownPicture(), "change_ecg_color_g");
+    EXPECT_EQ(colour->picture(), widgets::Picture::change_ecg_color_g);
     panel.ECGColorClick();  // no recording: nothing
     EXPECT_EQ(panel.viewSettings().paperColourValue(), "1");
 
@@ -80,12 +80,12 @@ TEST(EcgStripPanel, PaperColourSwitchesOnlyWithARecording) {
     EXPECT_EQ(panel.viewSettings().paperColourValue(), "0");
     EXPECT_EQ(panel.images().chart.pixel(712, 100), ColoursOf(Paper::Green).majorLines);
     // The pressed picture, now of the pink set, stays until the pointer moves.
-    EXPECT_EQ(colour->shownPicture(), "change_ecg_color_p2");
+    EXPECT_EQ(colour->picture(), widgets::Picture::change_ecg_color_p2);
     QTest::mouseMove(colour, QPoint(5, 5));
-    EXPECT_EQ(colour->shownPicture(), "change_ecg_color_p1");
+    EXPECT_EQ(colour->picture(), widgets::Picture::change_ecg_color_p1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(colour, &leave);
-    EXPECT_EQ(colour->shownPicture(), "change_ecg_color_p");
+    EXPECT_EQ(colour->picture(), widgets::Picture::change_ecg_color_p);
 }
 
 TEST(EcgStripPanel, UnitLabelFollowsTheLanguage) {

@@ -9,9 +9,9 @@
 
 #include <optional>
 
-#include "app/pictures.h"
+#include "widgets/pictures.h"
 
-namespace halvaro::app {
+namespace halvaro::widgets {
 
 class PictureView : public QWidget {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     PictureButton(ButtonPictures pictures, QWidget* parent);
 
     const ButtonPictures& pictures() const { return pictures_; }
-    void setPictures(ButtonPictures pictures);  // shows the new normal picture
+    void setPictures(ButtonPictures pictures);  // keeps normal, hover or pressed
 
 public slots:
     void showNormalPicture();
@@ -70,4 +70,4 @@ private:
     ButtonPictures pictures_;
 };
 
-}  // namespace halvaro::app
+}  // namespace halvaro::widgets

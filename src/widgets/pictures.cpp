@@ -1,4 +1,4 @@
-#include "app/pictures.h"
+#include "widgets/pictures.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,7 +18,7 @@ static void RegisterPictureResources() {
     Q_INIT_RESOURCE(images);
 }
 
-namespace halvaro::app {
+namespace halvaro::widgets {
 
 namespace {
 
@@ -135,4 +135,4 @@ QPixmap LoadPictureByName(std::string_view name, QSize size, qreal devicePixelRa
     return pixmap;
 }
 
-}  // namespace halvaro::app
+}  // namespace halvaro::widgets

@@ -1,9 +1,9 @@
-#include "app/picture_widgets.h"
+#include "widgets/picture_widgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace halvaro::app {
+namespace halvaro::widgets {
 
 PictureView::PictureView(QWidget* parent) : PictureView(std::nullopt, parent) {}
 
@@ -57,8 +57,17 @@ PictureButton::PictureButton(ButtonPictures pictures, QWidget* parent)
 }
 
 void PictureButton::setPictures(ButtonPictures pictures) {
+    // The button keeps its state: a button pressed or hovered when its set
+    // changes shows the pressed or hover picture of the new set.
+    const std::optional<Picture> shown = picture();
+    const ButtonPictures before = pictures_;
     pictures_ = pictures;
-    setPicture(pictures_.normal);
+    if (shown == before.pressed)
+        showPressedPicture();
+    else if (shown == before.hover)
+        showHoverPicture();
+    else
+        showNormalPicture();
 }
 
 void PictureButton::showNormalPicture() {
@@ -86,4 +95,4 @@ void PictureButton::leaveEvent(QEvent* event) {
     PictureView::leaveEvent(event);
 }
 
-}  // namespace halvaro::app
+}  // namespace halvaro::widgets
