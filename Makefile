@@ -45,11 +45,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
 run: deps build
-	@if [ -x $(BUILD_DIR)/src/app/halvaro ]; then \
-	  $(BUILD_DIR)/src/app/halvaro; \
-	else \
-	  $(BUILD_DIR)/src/cli/halvaro-cli --help; \
-	fi
+	$(BUILD_DIR)/src/app/halvaro
 
 # The whole program against an emulated recorder, in a throw-away documents folder.
 demo: deps build
