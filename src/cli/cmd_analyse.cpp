@@ -35,23 +35,6 @@ struct AnalyseOptions {
     bool write = false;
 };
 
-Result<std::vector<std::int16_t>> ReadSamples(const std::string& path) {
-    auto values = ReadSampleText(path);
-    if (!values) return values.error();
-    std::vector<std::int16_t> samples;
-    samples.reserve(values->size());
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        const long long v = (*values)[i];
-        if (v < std::numeric_limits<std::int16_t>::min() ||
-            v > std::numeric_limits<std::int16_t>::max())
-            return MakeError(
-                ErrorCode::OutOfRange,
-                fmt::format("{}: sample {} ({}) is not a signed 16-bit value", path, i + 1, v));
-        samples.push_back(static_cast<std::int16_t>(v));
-    }
-    return samples;
-}
-
 ordered_json ResultJson(const analysis::AnalysisResult& r, ByteSpan block) {
     ordered_json j;
     j["meanHeartRate"] = r.meanHeartRate;
@@ -143,7 +126,7 @@ int RunAnalyseSamples(const AnalyseOptions& o) {
         std::cerr << "--digital-min and --digital-max must be signed 16-bit values, min <= max\n";
         return kExitBadInput;
     }
-    auto samples = ReadSamples(o.samplesFile);
+    auto samples = ReadSampleText16(o.samplesFile);
     if (!samples) {
         std::cerr << samples.error().message << "\n";
         return kExitBadInput;
@@ -163,7 +146,7 @@ int RunAnalyseSamples(const AnalyseOptions& o) {
 }
 
 int RunDetect(const std::string& path) {
-    auto samples = ReadSamples(path);
+    auto samples = ReadSampleText16(path);
     if (!samples) {
         std::cerr << samples.error().message << "\n";
         return kExitBadInput;

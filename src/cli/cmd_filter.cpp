@@ -44,20 +44,11 @@ Result<Input> LoadRecordFile(const std::string& path) {
 }
 
 Result<Input> LoadSampleText(const std::string& path, int rate) {
-    auto values = ReadSampleText(path);
-    if (!values) return values.error();
+    auto samples = ReadSampleText16(path);
+    if (!samples) return samples.error();
     Input in;
     in.rate = rate;
-    in.samples.reserve(values->size());
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        const long long v = (*values)[i];
-        if (v < -32768 || v > 32767)
-            return MakeError(ErrorCode::OutOfRange,
-                             fmt::format("{}: sample {} ({}) is outside the 16-bit range "
-                                         "-32768 to 32767",
-                                         path, i + 1, v));
-        in.samples.push_back(static_cast<std::int16_t>(v));
-    }
+    in.samples = std::move(samples).value();
     return in;
 }
 

@@ -31,4 +31,21 @@ Result<std::vector<long long>> ReadSampleText(const std::filesystem::path& path)
     return samples;
 }
 
+Result<std::vector<std::int16_t>> ReadSampleText16(const std::filesystem::path& path) {
+    auto values = ReadSampleText(path);
+    if (!values) return values.error();
+    std::vector<std::int16_t> samples;
+    samples.reserve(values->size());
+    for (std::size_t i = 0; i < values->size(); ++i) {
+        const long long v = (*values)[i];
+        if (v < -32768 || v > 32767)
+            return MakeError(ErrorCode::OutOfRange,
+                             fmt::format("{}: sample {} ({}) is outside the 16-bit range "
+                                         "-32768 to 32767",
+                                         path.string(), i + 1, v));
+        samples.push_back(static_cast<std::int16_t>(v));
+    }
+    return samples;
+}
+
 }  // namespace halvaro::cli

@@ -12,4 +12,8 @@ namespace halvaro::cli {
 
 Result<std::vector<long long>> ReadSampleText(const std::filesystem::path& path);
 
+// The same, for tools that take recorder samples as they are: every value
+// must fit a signed 16-bit sample.
+Result<std::vector<std::int16_t>> ReadSampleText16(const std::filesystem::path& path);
+
 }  // namespace halvaro::cli
