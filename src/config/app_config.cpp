@@ -108,6 +108,9 @@ std::string ReadNotePanelState(const AppPaths& paths) {
 
 Status WriteNotePanelState(const AppPaths& paths, const std::string& state) {
     auto ini = IniFile::Load(paths.settingsFile());
+    // Only a missing file starts afresh: one that exists but cannot be read
+    // would otherwise be replaced by a file holding nothing but this key.
+    if (!ini && ini.error().code != ErrorCode::FileMissing) return ini.error();
     IniFile updated = ini ? std::move(ini).value() : IniFile();
     updated.setValue(kSettingsSection, "CTL", state);
     return updated.save(paths.settingsFile());

@@ -4,14 +4,13 @@
 // payload bytes (1 to 63): [n, byte 1, ..., byte n]. The chip is configured
 // with feature reports:
 //
-//   ID    direction  layout
-//   0x41  get/set    [0x41, enable]                       UART enable (0 off, 1 on)
-//   0x42  get        [0x42, tx hi, tx lo, rx hi, rx lo, errors, break]
-//                                                          FIFO counts and line status
-//   0x43  set        [0x43, what]                         purge FIFOs: 1 transmit, 2 receive, 3
-//   both 0x46  get        [0x46, part number, version]         version information 0x50  get/set
-//   [0x50, baud (4, big-endian), parity, flow control, data bits, stop bits]
-//                                                          UART configuration
+//   0x41 get/set  [0x41, enable]: UART enable (0 off, 1 on)
+//   0x42 get      [0x42, tx hi, tx lo, rx hi, rx lo, errors, break]: FIFO
+//                 counts and line status
+//   0x43 set      [0x43, what]: purge FIFOs (1 transmit, 2 receive, 3 both)
+//   0x46 get      [0x46, part number, version]: version information
+//   0x50 get/set  [0x50, baud (4, big-endian), parity, flow control, data
+//                 bits, stop bits]: UART configuration
 //
 // Parity 0 none, 1 odd, 2 even, 3 mark, 4 space; flow control 0 none,
 // 1 hardware; data bits 0..3 for 5..8 bits; stop bits 0 short, 1 long.

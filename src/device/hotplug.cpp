@@ -51,14 +51,14 @@ std::optional<DeviceChange> BridgeNodeTracker::OnEvent(std::string_view action,
 std::vector<DeviceChange> EnumerationChanges(const std::set<std::string>& before,
                                              const std::set<std::string>& after) {
     std::vector<DeviceChange> out;
-    for (const auto& p : after)
-        if (!before.count(p)) {
-            out.push_back(DeviceChange::Arrival);
-            break;
-        }
     for (const auto& p : before)
         if (!after.count(p)) {
             out.push_back(DeviceChange::Removal);
+            break;
+        }
+    for (const auto& p : after)
+        if (!before.count(p)) {
+            out.push_back(DeviceChange::Arrival);
             break;
         }
     return out;

@@ -66,8 +66,9 @@ private:
     std::set<std::string> bridges_;
 };
 
-// The change between two enumerations: an arrival for new paths, then a
-// removal for vanished ones.
+// The change between two enumerations: a removal for vanished paths, then an
+// arrival for new ones (a replug seen in one poll must close the old handle
+// before the new bridge can be opened).
 std::vector<DeviceChange> EnumerationChanges(const std::set<std::string>& before,
                                              const std::set<std::string>& after);
 

@@ -102,6 +102,19 @@ TEST(AppConfig, NotePanelStateReadsOneWhenMissingOrEmpty) {
     EXPECT_EQ(FileText(paths.settingsFile()), "[INFO]\r\nCTL=2\r\nCOLOR=0\r\n");
 }
 
+TEST(AppConfig, ANotePanelStateThatCannotReadTheSettingsKeepsThemWhole) {
+    TempDir docs;
+    const AppPaths paths = AppPathsFor(docs.path());
+    ASSERT_TRUE(EnsureApplicationFolder(paths));
+    // "Strelo.ini" names something that cannot be read as a file.
+    const auto elsewhere = docs.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, paths.settingsFile());
+    EXPECT_FALSE(WriteNotePanelState(paths, "2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(paths.settingsFile()))
+        << "a file holding only CTL must not take the place of the settings";
+}
+
 TEST(IniFile, KeepsOrderAndComparesNamesWithoutCase) {
     IniFile ini = IniFile::Parse("; comment\n[info]\nb = 2\na=1\n[Other]\nx=y\n");
     EXPECT_EQ(ini.value("INFO", "B"), "2");

@@ -37,9 +37,14 @@ TEST(Hotplug, PollingComparesEnumerations) {
     EXPECT_TRUE(monitor->ReadEvents().empty());
     present.push_back("/dev/hidraw4");
     EXPECT_EQ(monitor->ReadEvents(), std::vector<DeviceChange>{DeviceChange::Arrival});
-    present = {"/dev/hidraw5"};  // one left, another came
+    // One left and another came (a quick replug under a new node): the
+    // removal comes first, so the handler closes the dead handle and then
+    // opens the bridge that is there. The other order would leave the
+    // arrival nothing to do (a handle is still held) and the removal would
+    // end the link with a bridge plugged in.
+    present = {"/dev/hidraw5"};
     EXPECT_EQ(monitor->ReadEvents(),
-              (std::vector<DeviceChange>{DeviceChange::Arrival, DeviceChange::Removal}));
+              (std::vector<DeviceChange>{DeviceChange::Removal, DeviceChange::Arrival}));
     present.clear();
     EXPECT_EQ(monitor->WaitEvents(std::chrono::milliseconds(0)),
               std::vector<DeviceChange>{DeviceChange::Removal});
