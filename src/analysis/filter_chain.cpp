@@ -15,22 +15,6 @@ constexpr int kPowerNotchDesignRate = 256;
 
 }  // namespace
 
-std::int16_t TruncateToSample(double value) {
-    if (std::isnan(value)) return 0;
-    const double whole = std::trunc(value);
-    std::int32_t low;
-    if (whole > -2147483648.0 && whole < 2147483648.0) {
-        low = static_cast<std::int32_t>(whole);
-    } else {
-        // Far outside any sample range; the remainder keeps the same low
-        // 16 bits and is exact. Infinity has none and gives 0.
-        const double rest = std::fmod(whole, 65536.0);
-        if (std::isnan(rest)) return 0;
-        low = static_cast<std::int32_t>(rest);
-    }
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low));
-}
-
 // --- low-cut --------------------------------------------------------------
 
 void Iirlowcutfilter::Reset(float cutoff, int rate) {

@@ -25,11 +25,9 @@
 #include <cstdint>
 #include <span>
 
-namespace halvaro::analysis {
+#include "analysis/sample_truncation.h"
 
-// Truncation toward zero, then the low 16 bits. A value that is not a
-// number (a stage set up for a rate of 0) gives 0.
-std::int16_t TruncateToSample(double value);
+namespace halvaro::analysis {
 
 // First-order low-cut (high-pass) stage of the zero-phase chain.
 //   K = tan(pi * fc / fs), g = 1 / (1 + K), d = (1 - K) * g

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "analysis/sample_truncation.h"
+
 namespace halvaro::analysis {
 namespace {
 
@@ -48,6 +50,10 @@ TEST(SampleTruncation, TruncatesTowardZeroAndKeepsTheLow16Bits) {
         {70000.5, 4464},
         {-70000.5, -4464},
         {1e12, 4096},  // 10^12 = 15258789 * 65536 + 4096
+        // Beyond the 64-bit range the low 16 bits are still those of the
+        // value: 2^63 + 12288.
+        {9223372036854788096.0, 12288},
+        {-9223372036854788096.0, -12288},
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), 0},
     };
