@@ -442,9 +442,9 @@ bool TECGMain::FormCreate() {
         qWarning("%s", made.error().message.c_str());
     ReadDataFolder();
     // 9. Paper colour of the ECG strip, for this run; the colour button
-    // shows the colour a click switches to.
-    session_.paperColourValue = config::ReadPaperColourValue(session_.paths);
-    pnlECG->SetPaperColourValue(session_.paperColourValue);
+    // shows the colour a click switches to. The strip panel keeps the value
+    // (and its changes) for the rest of the run.
+    pnlECG->SetPaperColourValue(config::ReadPaperColourValue(session_.paths));
     // 10. The data folder; a folder that cannot be made is reported by the
     // operations that need it.
     if (auto made = config::EnsureDataFolder(session_.dataFolder); !made)

@@ -20,9 +20,6 @@ struct AppSession {
     users::UserRecord loggedInUser;
     int loggedInUserIndex = -1;
 
-    // "COLOR" of "Strelo.ini" as read at start-up; the paper colour button
-    // changes it for the current run only.
-    std::string paperColourValue = "1";
     // The start date of the BP views.
     QDate bpStartDate;
 
