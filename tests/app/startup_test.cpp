@@ -15,6 +15,7 @@
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "config/app_config.h"
+#include "ecgview/strip_panel.h"
 #include "support/temp_dir.h"
 #include "users/users_file.h"
 
@@ -210,7 +211,9 @@ TEST_F(Startup, SettingsWithoutCtlOpenTheNotePanelAndKeepTheirColour) {
     auto main = StartSeeded(script);
     EXPECT_EQ(config::ReadNotePanelState(paths), "2");
     EXPECT_EQ(main->findChild<QWidget*>(QStringLiteral("pnlMemo"))->height(), 200);
-    EXPECT_EQ(main->session().paperColourValue, "0");
+    auto* strip = main->findChild<ecgview::EcgStripPanel*>(QStringLiteral("pnlECG"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->viewSettings().paperColourValue(), "0");
 }
 
 TEST_F(Startup, DemoModeSaysSoInTheCaption) {
