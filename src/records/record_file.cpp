@@ -97,7 +97,11 @@ std::array<std::uint8_t, kMeasurementHeaderSize> MakeBpMeasurementHeader(const B
     PutModel(h, "BPM", s.model);
     WriteU32LE(h, header::kDeviceId, s.deviceId);
     PutTime(h, s.at, false);
-    // No samples; the limits still make a well-formed EDF header.
+    // A reading has no trace. One zero sample at one per second keeps the
+    // EDF well-formed for other readers (a positive record duration, at
+    // least one sample), and the limits give it a scale.
+    WriteU16LE(h, header::kSamplesPerSecond, 1);
+    WriteU32LE(h, header::kSampleDataLength, 2);
     WriteI16LE(h, header::kPhysicalMinimum, -1);
     WriteI16LE(h, header::kPhysicalMaximum, 1);
     WriteI16LE(h, header::kDigitalMinimum, -1);

@@ -166,6 +166,18 @@ TEST(CliImport, BiosigReadsTheImportedRecord) {
     EXPECT_EQ(j["CHANNEL"][0]["Label"], "ECG");
     EXPECT_EQ(j["CHANNEL"][0]["PhysicalUnit"], "uV");
     EXPECT_EQ(j["StartOfRecording"].get<std::string>().substr(0, 10), "2021-11-05");
+
+    // A blood-pressure reading has no trace, but its file is a well-formed EDF too.
+    const RunResult bp = RunCli("import --data-folder " + ShellQuote((dir / "DATA").string()) +
+                                " --user 'Anna Berg' --model BPM-02 --at 2021-11-05T07:10:00"
+                                " --bp 128/84/66");
+    ASSERT_EQ(bp.status, 0) << bp.err;
+    const RunResult bpBiosig =
+        RunCommand("save2gdf -JSON " + ShellQuote(bp.out.substr(0, bp.out.size() - 1)));
+    ASSERT_EQ(bpBiosig.status, 0) << bpBiosig.err;
+    const json bpJson = json::parse(bpBiosig.out);
+    EXPECT_EQ(bpJson["NumberOfChannels"], 1);
+    EXPECT_GE(bpJson["NumberOfSamples"].get<int>(), 1);
 }
 
 }  // namespace

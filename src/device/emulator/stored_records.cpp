@@ -117,6 +117,7 @@ std::vector<StoredRecord> BpRecords(const RecordSetSpec& spec) {
         h.whoClass = cls + 1;
         StoredRecord r;
         r.header = records::MakeBpMeasurementHeader(h);
+        r.samples.assign(ReadU32LE(r.header, hdr::kSampleDataLength) / 2, 0);
         r.area = i % 3 == 2 ? 1 : 0;
         r.description = fmt::format("BP {}/{} pulse {} class {} {}", h.systolic, h.diastolic,
                                     h.pulse, h.whoClass, DateText(h.at));
