@@ -180,11 +180,7 @@ TEST(DeviceNotifications, RefusedEventsAreOfferedAgainInOrder) {
 class DemoMode : public ::testing::Test {
 protected:
     DemoMode() : paths(config::AppPathsFor(docs.path())) {
-        testing::WriteText(paths.languageFile(), "1033\n");
-        users::UserRecord ada;
-        ada.setFirstName("Ada");
-        ada.setLastName("Lovelace");
-        EXPECT_TRUE(users::AppendUser(paths.usersFile(), ada));
+        EXPECT_TRUE(testing::SeedAdaLovelace(paths));
     }
 
     void Start(const std::string& model) {

@@ -22,6 +22,9 @@
 #include "app/device_link.h"
 #include "app/message_box.h"
 #include "app/startup_options.h"
+#include "config/app_config.h"
+#include "support/temp_dir.h"
+#include "users/users_file.h"
 
 namespace halvaro::testing {
 
@@ -211,6 +214,16 @@ public:
 private:
     State* s_;
 };
+
+// An installation that has been used before: English chosen, one user
+// ("Ada Lovelace") to log in as. True when "users.dat" was written.
+inline bool SeedAdaLovelace(const config::AppPaths& paths) {
+    WriteText(paths.languageFile(), "1033\n");
+    users::UserRecord ada;
+    ada.setFirstName("Ada");
+    ada.setLastName("Lovelace");
+    return users::AppendUser(paths.usersFile(), ada).ok();
+}
 
 inline app::StartupOptions FastOptions(const std::filesystem::path& documents) {
     app::StartupOptions options;

@@ -37,11 +37,7 @@ const QString kConnect = QStringLiteral("Make sure your device is connected.");
 class MainWindow : public ::testing::Test {
 protected:
     MainWindow() : paths(config::AppPathsFor(docs.path())) {
-        testing::WriteText(paths.languageFile(), "1033\n");
-        users::UserRecord ada;
-        ada.setFirstName("Ada");
-        ada.setLastName("Lovelace");
-        EXPECT_TRUE(users::AppendUser(paths.usersFile(), ada));
+        EXPECT_TRUE(testing::SeedAdaLovelace(paths));
     }
 
     // The logged-in main window, on a link the test controls (or the real

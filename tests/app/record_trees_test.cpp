@@ -38,12 +38,8 @@ using testing::WriteText;
 class RecordTrees : public ::testing::Test {
 protected:
     RecordTrees() : paths(config::AppPathsFor(docs.path())) {
-        WriteText(paths.languageFile(), "1033\n");
         WriteText(paths.dataPathFile(), (docs.path() / "store").string() + "/");
-        users::UserRecord ada;
-        ada.setFirstName("Ada");
-        ada.setLastName("Lovelace");
-        EXPECT_TRUE(users::AppendUser(paths.usersFile(), ada));
+        EXPECT_TRUE(testing::SeedAdaLovelace(paths));
         folder = testing::WriteRecordFolder(userFolder());
     }
 

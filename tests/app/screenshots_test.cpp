@@ -115,11 +115,7 @@ TEST_F(Screenshots, EveryWindow) {
 TEST_F(Screenshots, RecordViews) {
     testing::TempDir docs;
     const config::AppPaths paths = config::AppPathsFor(docs.path());
-    testing::WriteText(paths.languageFile(), "1033\n");
-    users::UserRecord ada;
-    ada.setFirstName("Ada");
-    ada.setLastName("Lovelace");
-    ASSERT_TRUE(users::AppendUser(paths.usersFile(), ada));
+    ASSERT_TRUE(testing::SeedAdaLovelace(paths));
     const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
     testing::WriteRecordFolder(user);
     auto unstable = testing::SyntheticEcgRecord(analysis::SyntheticRhythm::Normal,

@@ -40,13 +40,7 @@ protected:
     void TearDown() override { LoadLanguageTexts(kEnglishLanguageId); }
 
     // A known installation: a language and one user.
-    void Seed() {
-        WriteText(paths.languageFile(), "1033\n");
-        users::UserRecord ada;
-        ada.setFirstName("Ada");
-        ada.setLastName("Lovelace");
-        ASSERT_TRUE(users::AppendUser(paths.usersFile(), ada));
-    }
+    void Seed() { ASSERT_TRUE(testing::SeedAdaLovelace(paths)); }
     std::unique_ptr<TECGMain> MakeMain() {
         return std::make_unique<TECGMain>(FastOptions(docs.path()), MakeDeviceLink(std::nullopt));
     }
