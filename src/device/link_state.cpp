@@ -155,6 +155,26 @@ void DeviceLinkState::SetLastEventPacket(const DonglePacket& packet) {
     lastEventPacket_ = packet;
 }
 
+DownloadTarget DeviceLinkState::Target() const {
+    std::lock_guard lock(dataMutex_);
+    return target_;
+}
+
+void DeviceLinkState::SetTarget(DownloadTarget target) {
+    std::lock_guard lock(dataMutex_);
+    target_ = std::move(target);
+}
+
+DownloadReport DeviceLinkState::LastDownloadReport() const {
+    std::lock_guard lock(dataMutex_);
+    return report_;
+}
+
+void DeviceLinkState::SetDownloadReport(DownloadReport report) {
+    std::lock_guard lock(dataMutex_);
+    report_ = std::move(report);
+}
+
 void DeviceLinkState::NotifyChange() {
     { std::lock_guard lock(wakeMutex_); }
     wake_.notify_all();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -74,6 +75,28 @@ struct LastSavedRecordInfo {
 };
 
 using MeasurementHeaderBytes = std::array<std::uint8_t, 256>;
+
+// Where a download puts its record files and the words of its texts. The
+// window sets it before it posts the download; the words come from the
+// language table (English until set).
+struct DownloadTarget {
+    std::filesystem::path dataFolder;  // the data folder (ending in DATA)
+    std::string userFolderName;        // first name, a blank, last name
+    std::string wordFile = "File", wordName = "Name", wordSize = "Size", wordBytes = "Byte(s)";
+};
+
+// How the last download (mailbox 0x19) ended, for the window's final message
+// and halvaro-cli: a download that left records behind is never "completed".
+struct DownloadReport {
+    int recordCount = 0;      // records the monitor holds (the real count, not cut to 8 bits)
+    int recordsSaved = 0;     // record files written
+    int recordsNotSaved = 0;  // records transferred but not written (reason below)
+    bool finished = false;    // every record was transferred (saved or not)
+    std::string reason;       // empty when all were saved; else one line saying why not
+    std::vector<std::filesystem::path> savedFiles;  // in the order written
+
+    bool complete() const { return finished && recordsNotSaved == 0; }
+};
 
 class DeviceLinkState {
 public:
@@ -147,6 +170,10 @@ public:
     void SetRecordHeaderTable(std::vector<MeasurementHeaderBytes> table);
     DonglePacket LastEventPacket() const;
     void SetLastEventPacket(const DonglePacket& packet);
+    DownloadTarget Target() const;
+    void SetTarget(DownloadTarget target);
+    DownloadReport LastDownloadReport() const;
+    void SetDownloadReport(DownloadReport report);
 
     // --- Waking the windows --------------------------------------------------
     // Waits until the mailbox or the result changes, at most `timeout`.
@@ -160,7 +187,7 @@ private:
     std::atomic<std::uint16_t> change_{kDeviceRemoved};  // low byte code, kPendingBit pending
 
     // Guards progressText_, currentFileText_, lastSaved_, settings_,
-    // infoBlock_, headerTable_ and lastEventPacket_.
+    // infoBlock_, headerTable_, lastEventPacket_, target_ and report_.
     mutable std::mutex dataMutex_;
     std::string progressText_;
     std::string currentFileText_;
@@ -169,6 +196,8 @@ private:
     InfoBlock infoBlock_{};
     std::vector<MeasurementHeaderBytes> headerTable_;
     DonglePacket lastEventPacket_{};
+    DownloadTarget target_;
+    DownloadReport report_;
 
     // Guards nothing but the condition below, which wakes a window that
     // waits for the mailbox or the result.
