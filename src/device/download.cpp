@@ -23,6 +23,8 @@ constexpr std::uint8_t kDonglePageRequest = 3;
 constexpr std::uint8_t kDongleHeaderRequest = 2;
 // The page number of a dongle-route request is one byte.
 constexpr std::uint32_t kMaxDonglePages = 256;
+// So is the record index of a header request.
+constexpr int kMaxDongleRecords = 256;
 // What a monitor can report at most in the other layout (two 16-bit counts).
 constexpr int kMaxRecordCount = 2 * 0xFFFF;
 
@@ -74,8 +76,9 @@ public:
         }
         c_.state.SetDownloadReport(report_);
     }
-    void NotSaved(const std::string& why) {
-        ++report_.recordsNotSaved;
+    void NotSaved(const std::string& why) { NotSaved(1, why); }
+    void NotSaved(int count, const std::string& why) {
+        report_.recordsNotSaved += count;
         report_.reason = fmt::format("{} of {} records not saved: {}", report_.recordsNotSaved,
                                      report_.recordCount, why);
         c_.state.SetDownloadReport(report_);
@@ -362,7 +365,9 @@ void RunDongleHeaders(WorkerContext& c) {
     DeviceLink& link = c.link;
     s.AbortRequest.store(false);
     s.ReplaceCommandResult(kResultWaiting, kResultDownloading);
-    const int n = std::clamp(c.dongleRecordCount, 0, 2 * 0xFF);
+    // The record index of 4/2 is one byte: past 256 records nothing more
+    // can be addressed (the download reports those as not saved).
+    const int n = std::clamp(c.dongleRecordCount, 0, kMaxDongleRecords);
     std::vector<MeasurementHeaderBytes> table(static_cast<std::size_t>(n));
     int retries = 0;
     for (int i = 0; i < n;) {
@@ -402,7 +407,12 @@ void RunDongleDownload(WorkerContext& c) {
     s.ReplaceCommandResult(kResultWaiting, kResultDownloading);
     const auto table = s.RecordHeaderTable();
     const int n = static_cast<int>(table.size());
-    run.Start(n);
+    const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), s.ModelCode.load()));
+    run.Start(held);
+    if (held > n)
+        run.NotSaved(held - n,
+                     fmt::format("only the first {} records can be read through the dongle",
+                                 kMaxDongleRecords));
     const DownloadTarget& words = run.target();
     int retries = 0;
     const auto stop = [&](const std::string& why) {
