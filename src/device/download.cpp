@@ -184,6 +184,18 @@ void DirectDownload::End(std::uint8_t area, bool ok) {
     Finish(state_, ok && now != kResultCancelled && run_.complete() ? kResultDone : kResultFailed);
 }
 
+// A download with no user folder to write into would scatter records into
+// the working folder: it fails before any transfer.
+bool HasTarget(WorkerContext& c) {
+    const DownloadTarget t = c.state.Target();
+    if (!t.dataFolder.empty() && !t.userFolderName.empty()) return true;
+    DownloadReport report;
+    report.reason = "no user folder was given for the records";
+    c.state.SetDownloadReport(report);
+    Finish(c.state, kResultFailed);
+    return false;
+}
+
 void DirectDownload::Run() {
     state_.AbortRequest.store(false);
     link_.SendSyncBurst();
@@ -357,7 +369,7 @@ int DownloadRecordCount(const InfoBlock& block, int modelCode) {
 }
 
 void RunDirectDownload(WorkerContext& context) {
-    DirectDownload(context).Run();
+    if (HasTarget(context)) DirectDownload(context).Run();
 }
 
 void RunDongleHeaders(WorkerContext& c) {
@@ -400,6 +412,7 @@ void RunDongleHeaders(WorkerContext& c) {
 }
 
 void RunDongleDownload(WorkerContext& c) {
+    if (!HasTarget(c)) return;
     DeviceLinkState& s = c.state;
     DeviceLink& link = c.link;
     DownloadRun run(c);
@@ -407,7 +420,9 @@ void RunDongleDownload(WorkerContext& c) {
     s.ReplaceCommandResult(kResultWaiting, kResultDownloading);
     const auto table = s.RecordHeaderTable();
     const int n = static_cast<int>(table.size());
-    const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), s.ModelCode.load()));
+    // The counts of 4/1 are in the information block; the dongle route
+    // never carries the "ECG-01" layout.
+    const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), kModelEcg02));
     run.Start(held);
     if (held > n)
         run.NotSaved(held - n,
