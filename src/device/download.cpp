@@ -87,8 +87,9 @@ public:
     // record was already lost for a reason of its own.
     void Stopped(const std::string& why) {
         const int missing = report_.recordCount - report_.recordsSaved;
-        report_.reason =
-            fmt::format("{} of {} records not saved: {}", missing, report_.recordCount, why);
+        report_.reason = report_.recordCount > 0 ? fmt::format("{} of {} records not saved: {}",
+                                                               missing, report_.recordCount, why)
+                                                 : why;
         c_.state.SetDownloadReport(report_);
     }
     void Finished() {
@@ -247,6 +248,9 @@ void DirectDownload::Run() {
                 ++t;
                 break;
             case Attempt::Failed:
+                // What is left of the broken attempt must not be read as
+                // the start of the next one.
+                Drain();
                 ++failures;
                 break;
             case Attempt::Aborted:
