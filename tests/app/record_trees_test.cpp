@@ -212,6 +212,9 @@ TEST_F(RecordTrees, ALoaderThatThrowsIsReportedLikeAnyUnreadableRecord) {
     auto* problem = Child<QLabel>("lblRecordProblem");
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().startsWith(Text(TextKey::TextRecordUnreadable)));
+    EXPECT_TRUE(
+        problem->text().contains(QStringLiteral("235959.edf: the record could not be loaded")))
+        << problem->text().toStdString();
     EXPECT_FALSE(main->stripPanel().hasRecording());
     EXPECT_EQ(fs::file_size(huge), std::uintmax_t{8} << 30);
 }
