@@ -32,11 +32,13 @@ EntryKind KindOf(const fs::directory_entry& entry) {
 }
 
 // The entries of a folder of one kind, sorted by name; nothing when the
-// folder cannot be read.
+// folder cannot be read. Listing the files of a folder also removes the
+// stale temporary files of interrupted rewrites there.
 std::vector<std::string> EntriesOf(const fs::path& folder, EntryKind wanted, std::size_t length) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (wanted == EntryKind::File) RemoveStaleTemporaryFile(it->path());
         if (KindOf(*it) != wanted) continue;
         std::string name = it->path().filename().string();
         if (name.size() == length) names.push_back(std::move(name));
@@ -123,7 +125,6 @@ RecordTree ScanRecordFolder(const fs::path& kindFolder) {
         for (std::string& dayName : EntriesOf(monthPath, EntryKind::Folder, kDayFolderNameLength)) {
             DayItem day;
             const fs::path dayPath = monthPath / dayName;
-            RemoveStaleTemporaryFiles(dayPath);
             day.folderName = std::move(dayName);
             for (std::string& fileName :
                  EntriesOf(dayPath, EntryKind::File, kRecordFileNameLength)) {

@@ -146,17 +146,13 @@ bool IsTemporaryFileName(std::string_view name) {
     });
 }
 
-void RemoveStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds olderThan) {
-    const auto now = fs::file_time_type::clock::now();
+bool RemoveStaleTemporaryFile(const fs::path& path, std::chrono::seconds olderThan) {
+    if (!IsTemporaryFileName(path.filename().string())) return false;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!IsTemporaryFileName(it->path().filename().string())) continue;
-        std::error_code entryError;
-        if (!fs::is_regular_file(it->symlink_status(entryError)) || entryError) continue;
-        const auto changed = fs::last_write_time(it->path(), entryError);
-        if (entryError || now - changed < olderThan) continue;
-        fs::remove(it->path(), entryError);  // one that cannot go stays hidden
-    }
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec) return false;
+    const auto changed = fs::last_write_time(path, ec);
+    if (ec || fs::file_time_type::clock::now() - changed < olderThan) return false;
+    return fs::remove(path, ec) && !ec;  // one that cannot go stays hidden
 }
 
 bool IsInsideFolder(const fs::path& path, const fs::path& folder) {

@@ -29,12 +29,12 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view t
 // Whether `name` is the name of a temporary file WriteFileAtomically makes:
 // "." + a file name + "." + six letters or digits.
 bool IsTemporaryFileName(std::string_view name);
-// Removes the temporary files of WriteFileAtomically in `folder` (not in
-// its subfolders) that are regular files last changed more than
-// `olderThan` ago: a rewrite killed midway leaves one behind. Younger ones
-// may belong to a rewrite still running and stay.
-void RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
-                               std::chrono::seconds olderThan = std::chrono::minutes(1));
+// Removes `path` when it is a temporary file of WriteFileAtomically (by its
+// name) and a regular file last changed more than `olderThan` ago: a
+// rewrite killed midway leaves one behind. A younger one may belong to a
+// rewrite still running and stays. True when it was removed.
+bool RemoveStaleTemporaryFile(const std::filesystem::path& path,
+                              std::chrono::seconds olderThan = std::chrono::minutes(1));
 
 // Whether `path` lies strictly inside `folder`, both taken as absolute,
 // normalised paths with their existing links resolved.
