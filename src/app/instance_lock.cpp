@@ -14,7 +14,8 @@ std::filesystem::path InstanceLock::LockFilePath(const std::filesystem::path& ap
 
 std::filesystem::path InstanceLock::BridgeLockFilePath() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) return std::filesystem::path(runtime.toStdString()) / "Halvaro-bridge.lock";
+    if (!runtime.isEmpty())
+        return std::filesystem::path(runtime.toStdString()) / "Halvaro-bridge.lock";
     // The temporary folder is shared by all users: the name carries the user.
     return std::filesystem::path(QDir::tempPath().toStdString()) /
            ("Halvaro-bridge-" + std::to_string(getuid()) + ".lock");

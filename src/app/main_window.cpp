@@ -373,8 +373,8 @@ void TECGMain::UpdateCaption() {
                    Text(TextKey::TextDemoCaption).arg(QString::fromStdString(model));
     setWindowTitle(caption);
     const bool unavailable = !link_->UnavailableReason().empty();
-    lblDemoNotice->setText(Text(model.empty() ? TextKey::TextMonitorUnavailable
-                                              : TextKey::TextEmulatorUnavailable));
+    lblDemoNotice->setText(
+        Text(model.empty() ? TextKey::TextMonitorUnavailable : TextKey::TextEmulatorUnavailable));
     lblDemoNotice->setToolTip(QString::fromStdString(link_->UnavailableReason()));
     lblDemoNotice->setVisible(unavailable);
 }

@@ -46,9 +46,8 @@ void WorkerDeviceLink::StartWorker() {
         // does not keep the monitor from this copy: there is nothing to
         // tell, and the folder check at start-up still stands.
         if (bridgeLock_.AcquireFile(lockFile) == InstanceLock::Outcome::AlreadyRunning) {
-            unavailableReason_ =
-                "Another copy of the program is using the monitor (it holds " +
-                lockFile.string() + ").";
+            unavailableReason_ = "Another copy of the program is using the monitor (it holds " +
+                                 lockFile.string() + ").";
             return;
         }
     }

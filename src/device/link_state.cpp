@@ -20,7 +20,8 @@ constexpr std::uint32_t WithResult(std::uint32_t word, std::uint8_t result) {
     return (word & ~kResultMask) | std::uint32_t{result} << 8;
 }
 constexpr bool Holds(std::uint32_t word, CommandTicket ticket) {
-    return ticket.code != kCommandNone && CodeOf(word) == ticket.code && PostOf(word) == ticket.post;
+    return ticket.code != kCommandNone && CodeOf(word) == ticket.code &&
+           PostOf(word) == ticket.post;
 }
 
 }  // namespace
@@ -49,8 +50,7 @@ bool DeviceLinkState::CompleteCommand(CommandTicket ticket, std::uint8_t result)
     std::uint32_t now = mailbox_.load();
     do {
         if (!Holds(now, ticket)) return false;
-    } while (
-        !mailbox_.compare_exchange_weak(now, WithResult(now & ~kCodeMask, result)));
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now & ~kCodeMask, result)));
     NotifyChange();
     return true;
 }

@@ -192,7 +192,7 @@ private:
 
     // Bits 0-7 CommandMailbox, 8-15 CommandResult, 16-31 the post's number.
     std::atomic<std::uint32_t> mailbox_{0};
-    std::atomic<std::uint16_t> takenPost_{0};  // worker: the post it runs (0: none yet)
+    std::atomic<std::uint16_t> takenPost_{0};            // worker: the post it runs (0: none yet)
     std::atomic<std::uint16_t> change_{kDeviceRemoved};  // low byte code, kPendingBit pending
 
     // Guards progressText_, currentFileText_, lastSaved_, settings_,

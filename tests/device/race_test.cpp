@@ -93,9 +93,7 @@ TEST(Races, AnArrivalMetByABusyBridgeIsTriedAgain) {
 
     // Another thread holds the bridge for longer than anyone waits for it.
     testing::Gate holder;
-    std::thread other([&] {
-        rig.bridge->WithLock([&](Bridge&) { holder.Park(); });
-    });
+    std::thread other([&] { rig.bridge->WithLock([&](Bridge&) { holder.Park(); }); });
     ASSERT_TRUE(holder.WaitParked(1));
     rig.monitors[0]->Plug();
     // Two whole cycles after the arrival: one of them has met the busy bridge.
@@ -115,8 +113,9 @@ TEST(Races, ARepostAfterAGiveUpRunsOnceAndCompletesOnce) {
     ASSERT_TRUE(Eventually([&] { return rig.state->DeviceInfoRequest.load() == 2; }));
     const int before = rig.Frames(0, kDeviceInformation);
     // The worker parks after each information request it sends.
-    rig.gated->SetTrigger(
-        [](GatedBridge::Op op, ByteSpan d) { return op == GatedBridge::Op::Write && IsRequest(d, 0x20); });
+    rig.gated->SetTrigger([](GatedBridge::Op op, ByteSpan d) {
+        return op == GatedBridge::Op::Write && IsRequest(d, 0x20);
+    });
 
     const auto first = rig.state->Post(kCommandInformation);
     ASSERT_TRUE(first);
@@ -212,16 +211,14 @@ TEST(Races, AnEcg01AfterAnEcg02IsReadInItsOwnLayoutAndNeverRepaired) {
     EXPECT_EQ(rig.Frames(0, kDeviceSettings), 1) << "the ECG-02 was repaired";
 
     rig.monitors[0]->Unplug();
-    ASSERT_TRUE(Eventually([&] {
-        return !rig.state->UsbLinked.load() && !rig.state->DeviceChangePending();
-    }));
+    ASSERT_TRUE(Eventually(
+        [&] { return !rig.state->UsbLinked.load() && !rig.state->DeviceChangePending(); }));
     EXPECT_EQ(rig.state->ModelCode.load(), kInitialModelCode);
     EXPECT_EQ(rig.state->DeviceInfoBlock(), InfoBlock{});
     rig.bridge->WithLock([&](Bridge&) { rig.gated->Use(1); });
     rig.monitors[1]->Plug();
-    ASSERT_TRUE(Eventually([&] {
-        return rig.state->UsbLinked.load() && rig.state->DeviceInfoRequest.load() == 2;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&] { return rig.state->UsbLinked.load() && rig.state->DeviceInfoRequest.load() == 2; }));
 
     EXPECT_EQ(rig.state->ModelCode.load(), kModelEcg01);
     const DeviceInfo info = DecodeDeviceInfo(rig.state->DeviceInfoBlock(), kModelEcg01);
