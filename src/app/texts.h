@@ -163,12 +163,14 @@ namespace halvaro::app {
     X(TextDataPathUnreadable, "The data folder setting could not be read:") \
     X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
     X(TextUsersFileError, "The user list could not be saved:")              \
+    X(TextUserNameUnusable, "This name cannot name a folder:")              \
     X(TextRecordMissing, "This record is no longer there:")                 \
     X(TextRecordUnreadable, "This record cannot be shown:")                 \
     X(TextRecordNotStored, "The results could not be stored:")              \
     X(TextNoteUnreadable, "The note cannot be read.")                       \
     X(TextNoteNotSaved, "The note could not be saved:")                     \
     X(TextDeleteFailed, "These files could not be deleted:")                \
+    X(TextMonitorUnavailable, "This copy runs without a monitor.")          \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
     X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
 
