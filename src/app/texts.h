@@ -170,7 +170,15 @@ namespace halvaro::app {
     X(TextNoteNotSaved, "The note could not be saved:")                     \
     X(TextDeleteFailed, "These files could not be deleted:")                \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
-    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
+    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")           \
+    X(TextNoMeasurementsInPeriod, "No measurements in this period")                            \
+    X(TextExportCsv, "Export CSV")                                                             \
+    X(TextCsvFiles, "CSV files (*.csv)")                                                       \
+    X(TextExportFailed, "The CSV file could not be written:")                                 \
+    X(TextGuidelineAverage, "Home average, mornings and evenings %4: %1/%2 mmHg (%3 readings)") \
+    X(TextGuidelineHigh, "- at or above 135/85")                                               \
+    X(TextGuidelineTooFew,                                                                     \
+      "Home average, mornings and evenings %3: %1 readings, at least %2 needed")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,
