@@ -175,10 +175,11 @@ namespace halvaro::app {
     X(TextExportCsv, "Export CSV")                                                             \
     X(TextCsvFiles, "CSV files (*.csv)")                                                       \
     X(TextExportFailed, "The CSV file could not be written:")                                 \
-    X(TextGuidelineAverage, "Home average, mornings and evenings %4: %1/%2 mmHg (%3 readings)") \
-    X(TextGuidelineHigh, "- at or above 135/85")                                               \
-    X(TextGuidelineTooFew,                                                                     \
-      "Home average, mornings and evenings %3: %1 readings, at least %2 needed")
+    X(TextGuidelineAverage, "Home average (guideline): %1/%2 mmHg")                             \
+    X(TextGuidelineBasis, "mornings and evenings %1, %2 readings")                            \
+    X(TextGuidelineHigh, "at or above 135/85")                                                 \
+    X(TextGuidelineTooFew, "Home average (guideline): at least %1 readings needed")            \
+    X(TextGuidelineTooFewBasis, "mornings and evenings %1, %2 so far")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,

@@ -66,6 +66,7 @@ TfrmAverage::TfrmAverage(QWidget* parent) : QDialog(parent) {
     sgRecords->verticalHeader()->hide();
     sgRecords->verticalHeader()->setDefaultSectionSize(kRowHeight);
     sgRecords->setWordWrap(true);
+    sgRecords->setFocusPolicy(Qt::NoFocus);
     for (int c = 0; c < kColumns; ++c) sgRecords->setColumnWidth(c, kColumnWidths[c]);
     sgRecords->horizontalHeader()->setStretchLastSection(true);
     btnOK = new QPushButton(this);
@@ -115,10 +116,14 @@ void TfrmAverage::ShowAverages(bp::BpDayCache& cache, bp::RangeMode mode, bp::Da
         cell(row, ciPulse, r.error ? QStringLiteral("EE") : QString::number(r.pulse), number);
         cell(row, ciSys, r.error ? QStringLiteral("--") : QString::number(r.systolic), number);
         cell(row, ciDia, r.error ? QStringLiteral("--") : QString::number(r.diastolic), number);
-        QString note = QString::fromLocal8Bit(r.note);
-        cell(row, ciMea, note, Qt::AlignLeft | Qt::AlignVCenter);
+        // The cell holds the note's lines, each ended by CR LF; the last
+        // line end is not drawn, so two lines fit the row.
+        const QString note = QString::fromLocal8Bit(r.note);
+        cell(row, ciMea, note.trimmed(), Qt::AlignLeft | Qt::AlignVCenter);
+        sgRecords->item(row, ciMea)->setData(Qt::UserRole, note);
         if (!r.note.empty()) sgRecords->item(row, ciMea)->setToolTip(note.trimmed());
     }
+    sgRecords->setCurrentCell(-1, -1);
     const TextKey periods[] = {TextKey::TextMorning, TextKey::TextDaytime, TextKey::TextEvening,
                                TextKey::TextNight};
     lblDatetime->setText(QString::fromStdString(listing_.dateText) + QStringLiteral(" ") +

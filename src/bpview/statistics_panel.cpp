@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "bpview/chart_text.h"
 #include "bpview/statistics_painter.h"
+#include "widgets/pictures.h"
 
 namespace halvaro::bpview {
 
@@ -65,10 +66,14 @@ void StatisticsTable::SetStatistics(const bp::StatisticsResult& stats, bool empt
 void StatisticsTable::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    StatisticsPainter(stats_, width(), height()).Paint(p);
-    if (empty_)
-        DrawEmptyRangeText(p, QRectF(469, 32, width() - 470, height() - 140),
-                           Text(TextKey::TextNoMeasurementsInPeriod));
+    if (!empty_) {
+        StatisticsPainter(stats_, width(), height()).Paint(p);
+        return;
+    }
+    // Nothing to chart: the calm text in place of empty axes.
+    p.drawPixmap(0, 0, widgets::LoadPicture(widgets::Picture::bp_view2_bg));
+    DrawEmptyRangeText(p, QRectF(469, 32, width() - 470, height() - 140),
+                       Text(TextKey::TextNoMeasurementsInPeriod));
 }
 
 BpStatisticPanel::BpStatisticPanel(QWidget* parent) : QWidget(parent) {
@@ -144,7 +149,7 @@ BpStatisticPanel::BpStatisticPanel(QWidget* parent) : QWidget(parent) {
 
     // Below the picture: the guideline figure, kept apart from the table,
     // and the export.
-    lblGuideline = MakeLabel(this, QStringLiteral("lblGuideline"), {25, 493, 600, 22}, 12,
+    lblGuideline = MakeLabel(this, QStringLiteral("lblGuideline"), {25, 491, 600, 30}, 11,
                              Qt::AlignLeft | Qt::AlignVCenter);
     btnExportCsv = new QPushButton(this);
     btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
@@ -196,26 +201,23 @@ void BpStatisticPanel::Show(const bp::StatisticsResult& stats,
     show(lblAvgDiaVal, stats.diastolic.average);
     imgTable->SetStatistics(stats, empty);
 
+    // Two short lines: the figure, then what it is made of.
     const QString period = QStringLiteral("%1 - %2").arg(
         QString::fromStdString(bp::SlashedDate(guideline.firstDay)),
         QString::fromStdString(bp::SlashedDate(guideline.lastDay)));
+    QString figure, basis;
     if (guideline.systolic && guideline.diastolic) {
-        QString text = Text(TextKey::TextGuidelineAverage)
-                           .arg(*guideline.systolic)
-                           .arg(*guideline.diastolic)
-                           .arg(guideline.measurements)
-                           .arg(period);
-        if (guideline.high) text += QStringLiteral("  ") + Text(TextKey::TextGuidelineHigh);
-        lblGuideline->setText(text);
-        lblGuideline->setStyleSheet(guideline.high ? QStringLiteral("color: #A61B18;")
-                                                   : QString());
+        figure = Text(TextKey::TextGuidelineAverage).arg(*guideline.systolic).arg(*guideline.diastolic);
+        if (guideline.high) figure += QStringLiteral(" - ") + Text(TextKey::TextGuidelineHigh);
+        basis = Text(TextKey::TextGuidelineBasis).arg(period).arg(guideline.measurements);
     } else {
-        lblGuideline->setText(Text(TextKey::TextGuidelineTooFew)
-                                  .arg(guideline.measurements)
-                                  .arg(bp::kGuidelineMinimumReadings)
-                                  .arg(period));
-        lblGuideline->setStyleSheet(QStringLiteral("color: #8A8A8A;"));
+        figure = Text(TextKey::TextGuidelineTooFew).arg(bp::kGuidelineMinimumReadings);
+        basis = Text(TextKey::TextGuidelineTooFewBasis).arg(period).arg(guideline.measurements);
     }
+    lblGuideline->setText(figure + QLatin1Char('\n') + basis);
+    lblGuideline->setStyleSheet(guideline.high ? QStringLiteral("color: #A61B18;")
+                                : guideline.systolic ? QString()
+                                                     : QStringLiteral("color: #8A8A8A;"));
 }
 
 }  // namespace halvaro::bpview

@@ -83,10 +83,10 @@ BpWhoPanel::BpWhoPanel(QWidget* parent) : QWidget(parent) {
         counts_[c] = MakeLabel(imgWhoBkgd, kCountNames[c], {kCountX[col] - 15, kRowY[row], 58, 22},
                                19, Qt::AlignRight | Qt::AlignVCenter);
         percentCaptions_[c] = MakeLabel(imgWhoBkgd, kPercentCaptionNames[c],
-                                        {kPercentCaptionX[col] - 20, kCaptionY[row], 100, 15}, 12,
+                                        {kPercentCaptionX[col], kCaptionY[row], 90, 15}, 12,
                                         Qt::AlignLeft | Qt::AlignVCenter);
         countCaptions_[c] = MakeLabel(imgWhoBkgd, kCountCaptionNames[c],
-                                      {kCountCaptionX[row][col] - 20, kCaptionY[row], 100, 15}, 12,
+                                      {kCountCaptionX[row][col], kCaptionY[row], 90, 15}, 12,
                                       Qt::AlignLeft | Qt::AlignVCenter);
     }
     lblWPerLabel = MakeLabel(imgWhoBkgd, "lblWPerLabel", {22, 10, 300, 18}, 13,

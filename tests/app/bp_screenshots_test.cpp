@@ -71,21 +71,25 @@ TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
     const Range ranges[] = {{"WeekBtn", "week", QDate(2016, 3, 7)},
                             {"MonthBtn", "month", QDate(2016, 2, 20)},
                             {"YearBtn", "year", QDate(2016, 3, 1)}};
-    const char* panels[][2] = {{"T", "trend"}, {"S", "statistics"}, {"W", "who"}};
+    // Each panel is reached through the switch of the panel shown before.
+    const struct {
+        const char* prefix;
+        const char* name;
+        const char* switchThere;
+    } panels[] = {{"T", "trend", nullptr}, {"S", "statistics", "imgTStatistic"},
+                  {"W", "who", "imgSWho"}};
     for (const auto& panel : panels) {
-        click((QStringLiteral("img") + QLatin1String(panel[0]) +
-               QLatin1String(panel[0][0] == 'T' ? "Trend" : panel[0][0] == 'S' ? "Statistic" : "Who"))
-                  .toLatin1()
-                  .constData());
+        if (panel.switchThere) click(panel.switchThere);
         for (const Range& r : ranges) {
             views.SetStartDate(r.date);
-            click(("img" + std::string(panel[0]) + r.button).c_str());
-            save(&main, QStringLiteral("30_bp_%1_%2").arg(QLatin1String(panel[1]), QLatin1String(r.name)));
+            click(("img" + std::string(panel.prefix) + r.button).c_str());
+            save(&main, QStringLiteral("30_bp_%1_%2").arg(QLatin1String(panel.name),
+                                                          QLatin1String(r.name)));
         }
     }
 
     // Trend of a week with the tooltip of the first evening dot.
-    click("imgSTrend");
+    click("imgWTrend");
     views.SetStartDate(QDate(2016, 3, 7));
     click("imgTWeekBtn");
     auto& chart = views.trendPanel().chart();

@@ -135,7 +135,7 @@ TEST_F(BpViewsTest, StatisticsShowTheTableTheComparisonAndExportTheRange) {
     EXPECT_EQ(Child<QLabel>("lblDSAvg")->text(), QStringLiteral("0"));
     EXPECT_EQ(Child<QLabel>("lblCompVal")->text(), QStringLiteral("-13"));
     EXPECT_EQ(Child<QLabel>("lblAvgVal")->text(), QStringLiteral("127"));
-    EXPECT_TRUE(Child<QLabel>("lblGuideline")->text().contains(QStringLiteral("12 needed")));
+    EXPECT_TRUE(Child<QLabel>("lblGuideline")->text().contains(QStringLiteral("at least 12 readings needed")));
 
     const std::filesystem::path csv = docs.path() / "export.csv";
     views().SetCsvPathChooser([&] { return QString::fromStdString(csv.string()); });
