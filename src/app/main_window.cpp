@@ -149,7 +149,8 @@ void TECGMain::BuildLayout() {
     // averages window, hidden until the BP tab shows.
     bpViews_ = new bpview::BpViews(this, viewRect);
     bpViews_->SetErrorReporter([this](const QString& text) {
-        if (messageBox_) messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
+        if (messageBox_)
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
     });
 
     BuildDataList();

@@ -51,11 +51,11 @@ AveragesListing ListAverages(BpDayCache& cache, RangeMode mode, Date date, int p
             if (records::DayPeriodOfHour(r.hour) != period) continue;
             AverageRow row;
             const std::string hhmmss = r.fileName.substr(0, 6);
-            const std::string time =
-                fmt::format("{}:{}:{}", hhmmss.substr(0, 2), hhmmss.substr(2, 2), hhmmss.substr(4, 2));
-            row.time = listing.monthListing
-                           ? fmt::format("{:02}/{:02} {}", m, static_cast<unsigned>(day.day()), time)
-                           : time;
+            const std::string time = fmt::format("{}:{}:{}", hhmmss.substr(0, 2),
+                                                 hhmmss.substr(2, 2), hhmmss.substr(4, 2));
+            row.time = listing.monthListing ? fmt::format("{:02}/{:02} {}", m,
+                                                          static_cast<unsigned>(day.day()), time)
+                                            : time;
             row.systolic = r.systolic;
             row.diastolic = r.diastolic;
             row.pulse = r.pulse;
@@ -70,9 +70,9 @@ AveragesListing ListAverages(BpDayCache& cache, RangeMode mode, Date date, int p
             listing.rows.push_back(std::move(row));
         }
     if (counted > 0)
-        listing.averages = AverageValues{static_cast<int>(sums[0] / counted),
-                                         static_cast<int>(sums[1] / counted),
-                                         static_cast<int>(sums[2] / counted)};
+        listing.averages =
+            AverageValues{static_cast<int>(sums[0] / counted), static_cast<int>(sums[1] / counted),
+                          static_cast<int>(sums[2] / counted)};
     return listing;
 }
 

@@ -46,7 +46,7 @@ std::optional<PeriodFilter> PeriodFilterFromLetters(std::string_view letters);
 
 // "yyyy-mm-dd"; nothing for any other text or an impossible date.
 std::optional<Date> ParseIsoDate(std::string_view text);
-std::string IsoDate(Date date);       // yyyy-mm-dd
-std::string SlashedDate(Date date);   // yyyy/mm/dd, as the BP views show dates
+std::string IsoDate(Date date);      // yyyy-mm-dd
+std::string SlashedDate(Date date);  // yyyy/mm/dd, as the BP views show dates
 
 }  // namespace halvaro::bp

@@ -23,9 +23,9 @@ std::vector<BpDayCache::EntryStamp> BpDayCache::StampFolder(const std::filesyste
         if (name.size() != records::kRecordFileNameLength) continue;
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
-        stamps.push_back({std::string(name), static_cast<std::int64_t>(st.st_size),
-                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                              st.st_mtim.tv_nsec});
+        stamps.push_back(
+            {std::string(name), static_cast<std::int64_t>(st.st_size),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
     }
     ::closedir(dir);
     std::sort(stamps.begin(), stamps.end(),

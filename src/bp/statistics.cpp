@@ -35,9 +35,8 @@ StatisticsResult ComputeStatistics(const std::vector<records::DayAverages>& days
         }
     for (std::size_t p = 0; p < kDayPeriodCount; ++p) {
         PeriodStatistics& period = result.periods[p];
-        const bool empty = std::any_of(period.begin(), period.end(), [](const QuantityStatistics& q) {
-            return q.minimum > 300;
-        });
+        const bool empty = std::any_of(period.begin(), period.end(),
+                                       [](const QuantityStatistics& q) { return q.minimum > 300; });
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             if (empty) period[q].minimum = 0;
             if (period[q].days > 0) period[q].average = sums[p][q] / period[q].days;

@@ -44,7 +44,7 @@ TrendAxis MakeTrendAxis(int bpMax, int pulseMax);
 
 struct TrendResult {
     RangeMode mode = RangeMode::Month;
-    Date date;  // the calendar date the view was drawn from
+    Date date;                         // the calendar date the view was drawn from
     std::vector<TrendColumn> columns;  // 7, 30 or 12
     TrendAxis axis;
 };
@@ -59,7 +59,7 @@ TrendResult ComputeTrend(BpDayCache& cache, RangeMode mode, Date date);
 struct TrendSeparator {
     int boundary = 0;
     bool yearMark = false;
-    Date newMonth;  // week and month views
+    Date newMonth;    // week and month views
     int newYear = 0;  // year view
 };
 std::vector<TrendSeparator> TrendSeparators(RangeMode mode, Date date);

@@ -36,8 +36,8 @@ TfrmAverage::TfrmAverage(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmAverage"));
     setFixedSize(463, 335);
     setModal(true);
-    dateLabel = MakeLabel(this, "dateLabel", {16, 10, 60, 20}, 13, Qt::AlignLeft | Qt::AlignVCenter,
-                          true);
+    dateLabel =
+        MakeLabel(this, "dateLabel", {16, 10, 60, 20}, 13, Qt::AlignLeft | Qt::AlignVCenter, true);
     lblDatetime = MakeLabel(this, "lblDatetime", {80, 10, 360, 20}, 13);
     // Three averages side by side: caption, large value, unit.
     struct Block {

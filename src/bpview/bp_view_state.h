@@ -18,7 +18,8 @@ struct BpViewState {
 };
 
 inline bp::Date ToDate(const QDate& d) {
-    return bp::Date(std::chrono::year(d.year()), std::chrono::month(static_cast<unsigned>(d.month())),
+    return bp::Date(std::chrono::year(d.year()),
+                    std::chrono::month(static_cast<unsigned>(d.month())),
                     std::chrono::day(static_cast<unsigned>(d.day())));
 }
 inline QDate ToQDate(bp::Date d) {

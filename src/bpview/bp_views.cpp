@@ -70,9 +70,12 @@ void BpViews::SetStartDate(QDate date) {
 
 QWidget* BpViews::PanelOf(BpView view) const {
     switch (view) {
-        case BpView::Trend: return pnlBPTrend;
-        case BpView::Statistics: return pnlBPStatistic;
-        case BpView::Who: return pnlBPWho;
+        case BpView::Trend:
+            return pnlBPTrend;
+        case BpView::Statistics:
+            return pnlBPStatistic;
+        case BpView::Who:
+            return pnlBPWho;
     }
     return pnlBPTrend;
 }
@@ -105,9 +108,15 @@ void BpViews::SyncBpPanels() {
 
 void BpViews::Draw(BpView view) {
     switch (view) {
-        case BpView::Trend: DrawBpTrend(); break;
-        case BpView::Statistics: DrawBpStatistics(); break;
-        case BpView::Who: DrawWhoDistribution(); break;
+        case BpView::Trend:
+            DrawBpTrend();
+            break;
+        case BpView::Statistics:
+            DrawBpStatistics();
+            break;
+        case BpView::Who:
+            DrawWhoDistribution();
+            break;
     }
 }
 
@@ -138,7 +147,8 @@ void BpViews::DrawWhoDistribution() {
 
 void BpViews::RangeChosen(BpView panel, bp::RangeMode mode) {
     state_.mode = mode;
-    if (mode == bp::RangeMode::Year) state_.date = QDate(state_.date.year(), state_.date.month(), 1);
+    if (mode == bp::RangeMode::Year)
+        state_.date = QDate(state_.date.year(), state_.date.month(), 1);
     SyncBpPanels();
     Draw(panel);
 }

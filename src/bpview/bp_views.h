@@ -48,10 +48,14 @@ public:
 
     // Where "Export CSV" writes; the default asks with a file dialog. An
     // empty path cancels.
-    void SetCsvPathChooser(std::function<QString()> chooser) { chooseCsvPath_ = std::move(chooser); }
+    void SetCsvPathChooser(std::function<QString()> chooser) {
+        chooseCsvPath_ = std::move(chooser);
+    }
 
     // How a failure is shown; the default is a plain message dialog.
-    void SetErrorReporter(std::function<void(const QString&)> report) { reportError_ = std::move(report); }
+    void SetErrorReporter(std::function<void(const QString&)> report) {
+        reportError_ = std::move(report);
+    }
 
     const BpViewState& state() const { return state_; }
     BpTrendPanel& trendPanel() { return *pnlBPTrend; }

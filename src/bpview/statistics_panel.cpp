@@ -93,21 +93,21 @@ BpStatisticPanel::BpStatisticPanel(QWidget* parent) : QWidget(parent) {
                                        {kColumnX[p], 10, 78, 16}, 13, Qt::AlignCenter, true);
         for (int q = 0; q < 3; ++q)
             for (int s = 0; s < 3; ++s)
-                values_[pi][static_cast<std::size_t>(q)][static_cast<std::size_t>(s)] = MakeLabel(
-                    imgTable,
-                    QStringLiteral("lbl%1%2%3")
-                        .arg(QChar::fromLatin1(kPeriodLetters[p]))
-                        .arg(QChar::fromLatin1(kQuantityLetters[q]))
-                        .arg(QString::fromLatin1(kStatisticNames[s])),
-                    {kColumnX[p], kRowY[s][q], kColumnWidth[p], 18}, 15);
+                values_[pi][static_cast<std::size_t>(q)][static_cast<std::size_t>(s)] =
+                    MakeLabel(imgTable,
+                              QStringLiteral("lbl%1%2%3")
+                                  .arg(QChar::fromLatin1(kPeriodLetters[p]))
+                                  .arg(QChar::fromLatin1(kQuantityLetters[q]))
+                                  .arg(QString::fromLatin1(kStatisticNames[s])),
+                              {kColumnX[p], kRowY[s][q], kColumnWidth[p], 18}, 15);
     }
     const char* columnNames[] = {"lblCMorning", "lblCDaytime", "lblCEvening", "lblCNight"};
     const char* chartNames[] = {"lblCTMorning", "lblCTDaytime", "lblCTEvening", "lblCTNight"};
     const int chartX[] = {468, 528, 589, 648};
     for (std::size_t p = 0; p < 4; ++p) {
         columnHeaders_[p]->setObjectName(QString::fromLatin1(columnNames[p]));
-        chartHeaders_[p] = MakeLabel(imgTable, QString::fromLatin1(chartNames[p]),
-                                     {chartX[p], 10, 60, 14}, 11);
+        chartHeaders_[p] =
+            MakeLabel(imgTable, QString::fromLatin1(chartNames[p]), {chartX[p], 10, 60, 14}, 11);
     }
     for (int s = 0; s < 3; ++s)
         for (int q = 0; q < 3; ++q) {
@@ -202,12 +202,13 @@ void BpStatisticPanel::Show(const bp::StatisticsResult& stats,
     imgTable->SetStatistics(stats, empty);
 
     // Two short lines: the figure, then what it is made of.
-    const QString period = QStringLiteral("%1 - %2").arg(
-        QString::fromStdString(bp::SlashedDate(guideline.firstDay)),
-        QString::fromStdString(bp::SlashedDate(guideline.lastDay)));
+    const QString period =
+        QStringLiteral("%1 - %2").arg(QString::fromStdString(bp::SlashedDate(guideline.firstDay)),
+                                      QString::fromStdString(bp::SlashedDate(guideline.lastDay)));
     QString figure, basis;
     if (guideline.systolic && guideline.diastolic) {
-        figure = Text(TextKey::TextGuidelineAverage).arg(*guideline.systolic).arg(*guideline.diastolic);
+        figure =
+            Text(TextKey::TextGuidelineAverage).arg(*guideline.systolic).arg(*guideline.diastolic);
         if (guideline.high) figure += QStringLiteral(" - ") + Text(TextKey::TextGuidelineHigh);
         basis = Text(TextKey::TextGuidelineBasis).arg(period).arg(guideline.measurements);
     } else {
@@ -215,7 +216,7 @@ void BpStatisticPanel::Show(const bp::StatisticsResult& stats,
         basis = Text(TextKey::TextGuidelineTooFewBasis).arg(period).arg(guideline.measurements);
     }
     lblGuideline->setText(figure + QLatin1Char('\n') + basis);
-    lblGuideline->setStyleSheet(guideline.high ? QStringLiteral("color: #A61B18;")
+    lblGuideline->setStyleSheet(guideline.high       ? QStringLiteral("color: #A61B18;")
                                 : guideline.systolic ? QString()
                                                      : QStringLiteral("color: #8A8A8A;"));
 }

@@ -125,10 +125,9 @@ void TrendPainter::DrawSeparators(QPainter& p) const {
         p.setBrush(colour);
         const QPointF triangle[] = {{x + 7, 25}, {x + 7, 33}, {x + 11, 29}};
         p.drawPolygon(triangle, 3);
-        const QString text =
-            s.yearMark
-                ? QString::number(s.newYear)
-                : texts_.monthNames[static_cast<unsigned>(s.newMonth.month()) - 1];
+        const QString text = s.yearMark
+                                 ? QString::number(s.newYear)
+                                 : texts_.monthNames[static_cast<unsigned>(s.newMonth.month()) - 1];
         // A darker grey than the line so the month name stays readable.
         p.setPen(colour.darker(150));
         p.drawText(QRectF(x + 16, 22, 200, 20), Qt::AlignLeft | Qt::AlignTop, text);

@@ -28,9 +28,8 @@ void WhoPainter::DrawRing(QPainter& p) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
-    const int used = static_cast<int>(std::count_if(who_.percentages.begin(),
-                                                    who_.percentages.end(),
-                                                    [](int q) { return q > 0; }));
+    const int used = static_cast<int>(std::count_if(
+        who_.percentages.begin(), who_.percentages.end(), [](int q) { return q > 0; }));
     // Angles grow clockwise on screen; Qt's grow counter-clockwise.
     double angle = -45;
     const QRectF outer(kRingCentre.x() - kRingOuter, kRingCentre.y() - kRingOuter, 2 * kRingOuter,

@@ -29,15 +29,13 @@ constexpr const char* kCountNames[] = {"lblOptimalCnt", "lblNormalCnt", "lblHigh
                                        "lblGrade1Cnt",  "lblGrade2Cnt", "lblGrade3Cnt"};
 constexpr const char* kPercentNames[] = {"lblOptimalPer", "lblNormalPer", "lblHighNormalPer",
                                          "lblGrade1Per",  "lblGrade2Per", "lblGrade3Per"};
-constexpr const char* kCountCaptionNames[] = {"lblWCountOpt",   "lblCountNormal",
-                                              "lblCountHNormal", "lblCountGrade1",
-                                              "lblCountGrade2",  "lblCountGrade3"};
-constexpr const char* kPercentCaptionNames[] = {"lblWPerOpt",    "lblPerNormal",
-                                                "lblPerHNormal", "lblPerGrade1",
-                                                "lblPerGrade2",  "lblPerGrade3"};
-constexpr TextKey kClassTexts[] = {TextKey::TextOptimal, TextKey::TextNormal,
+constexpr const char* kCountCaptionNames[] = {"lblWCountOpt",   "lblCountNormal", "lblCountHNormal",
+                                              "lblCountGrade1", "lblCountGrade2", "lblCountGrade3"};
+constexpr const char* kPercentCaptionNames[] = {"lblWPerOpt",   "lblPerNormal", "lblPerHNormal",
+                                                "lblPerGrade1", "lblPerGrade2", "lblPerGrade3"};
+constexpr TextKey kClassTexts[] = {TextKey::TextOptimal,    TextKey::TextNormal,
                                    TextKey::TextHighNormal, TextKey::TextStage1,
-                                   TextKey::TextStage2, TextKey::TextStage3};
+                                   TextKey::TextStage2,     TextKey::TextStage3};
 
 }  // namespace
 
@@ -54,7 +52,8 @@ void WhoChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     WhoPainter(who_, width(), height()).Paint(p);
     if (who_.total == 0)
-        DrawEmptyRangeText(p, QRectF(0, 0, width(), 232), Text(TextKey::TextNoMeasurementsInPeriod));
+        DrawEmptyRangeText(p, QRectF(0, 0, width(), 232),
+                           Text(TextKey::TextNoMeasurementsInPeriod));
 }
 
 BpWhoPanel::BpWhoPanel(QWidget* parent) : QWidget(parent) {
@@ -77,9 +76,9 @@ BpWhoPanel::BpWhoPanel(QWidget* parent) : QWidget(parent) {
     constexpr int kCaptionY[] = {307, 356};
     for (std::size_t c = 0; c < 6; ++c) {
         const std::size_t row = c / 3, col = c % 3;
-        percentages_[c] = MakeLabel(imgWhoBkgd, kPercentNames[c],
-                                    {kPercentX[col] - 15, kRowY[row], 60, 22}, 19,
-                                    Qt::AlignRight | Qt::AlignVCenter);
+        percentages_[c] =
+            MakeLabel(imgWhoBkgd, kPercentNames[c], {kPercentX[col] - 15, kRowY[row], 60, 22}, 19,
+                      Qt::AlignRight | Qt::AlignVCenter);
         counts_[c] = MakeLabel(imgWhoBkgd, kCountNames[c], {kCountX[col] - 15, kRowY[row], 58, 22},
                                19, Qt::AlignRight | Qt::AlignVCenter);
         percentCaptions_[c] = MakeLabel(imgWhoBkgd, kPercentCaptionNames[c],
@@ -93,10 +92,10 @@ BpWhoPanel::BpWhoPanel(QWidget* parent) : QWidget(parent) {
                              Qt::AlignLeft | Qt::AlignVCenter);
     lblWCountLabel = MakeLabel(imgWhoBkgd, "lblWCountLabel", {377, 10, 300, 18}, 13,
                                Qt::AlignLeft | Qt::AlignVCenter);
-    lblWHOClaLabel1 = MakeLabel(imgWhoBkgd, "lblWHOClaLabel1", {0, 236, 353, 16}, 13,
-                                Qt::AlignCenter, true);
-    lblWHOClaLabel2 = MakeLabel(imgWhoBkgd, "lblWHOClaLabel2", {353, 236, 353, 16}, 13,
-                                Qt::AlignCenter, true);
+    lblWHOClaLabel1 =
+        MakeLabel(imgWhoBkgd, "lblWHOClaLabel1", {0, 236, 353, 16}, 13, Qt::AlignCenter, true);
+    lblWHOClaLabel2 =
+        MakeLabel(imgWhoBkgd, "lblWHOClaLabel2", {353, 236, 353, 16}, 13, Qt::AlignCenter, true);
     lblWExp1 = MakeLabel(imgWhoBkgd, "lblWExp1", {0, 252, 353, 16}, 12, Qt::AlignCenter);
     lblWExp2 = MakeLabel(imgWhoBkgd, "lblWExp2", {0, 268, 353, 16}, 12, Qt::AlignCenter);
     lblWExp3 = MakeLabel(imgWhoBkgd, "lblWExp3", {353, 252, 353, 16}, 12, Qt::AlignCenter);

@@ -88,10 +88,8 @@ ordered_json BpJson(BpDayCache& cache, RangeMode mode, Date date, const PeriodFi
         for (int q = 0; q < kQuantityCount; ++q) {
             const QuantityStatistics& s =
                 stats.periods[static_cast<std::size_t>(p)][static_cast<std::size_t>(q)];
-            period[kQuantityKeys[q]] = {{"max", s.maximum},
-                                        {"min", s.minimum},
-                                        {"average", s.average},
-                                        {"days", s.days}};
+            period[kQuantityKeys[q]] = {
+                {"max", s.maximum}, {"min", s.minimum}, {"average", s.average}, {"days", s.days}};
         }
         statistics[std::string(PeriodKey(p))] = std::move(period);
     }
@@ -172,12 +170,11 @@ int RunAverages(const AveragesOptions& o) {
                         {"error", r.error}});
     out["rows"] = std::move(rows);
     // No counted reading: empty averages.
-    out["averages"] = listing.averages ? ordered_json{{"sys", listing.averages->systolic},
-                                                      {"dia", listing.averages->diastolic},
-                                                      {"pulse", listing.averages->pulse}}
-                                       : ordered_json{{"sys", nullptr},
-                                                      {"dia", nullptr},
-                                                      {"pulse", nullptr}};
+    out["averages"] = listing.averages
+                          ? ordered_json{{"sys", listing.averages->systolic},
+                                         {"dia", listing.averages->diastolic},
+                                         {"pulse", listing.averages->pulse}}
+                          : ordered_json{{"sys", nullptr}, {"dia", nullptr}, {"pulse", nullptr}};
     PrintResult(std::cout, out, o.json);
     return 0;
 }

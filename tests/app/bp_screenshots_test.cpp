@@ -33,11 +33,23 @@ TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
     using namespace std::chrono;
     // Six readings a day through 2016, a day missed now and then.
     testing::ImportRealisticBpLog(user, 2016y / January / 1d, 366, 6, 9);
-    const auto noted = testing::ImportBp(user, {.year = 2016, .month = 3, .day = 10, .hour = 7,
-                                                .minute = 45, .sys = 152, .dia = 96, .pulse = 81});
+    const auto noted = testing::ImportBp(user, {.year = 2016,
+                                                .month = 3,
+                                                .day = 10,
+                                                .hour = 7,
+                                                .minute = 45,
+                                                .sys = 152,
+                                                .dia = 96,
+                                                .pulse = 81});
     ASSERT_TRUE(records::WriteNote(records::NotePathOf(noted), "After the stairs\nleft arm"));
-    testing::ImportBp(user, {.year = 2016, .month = 3, .day = 10, .hour = 8, .sys = 70,
-                             .dia = 40, .pulse = 150, .error = true});
+    testing::ImportBp(user, {.year = 2016,
+                             .month = 3,
+                             .day = 10,
+                             .hour = 8,
+                             .sys = 70,
+                             .dia = 40,
+                             .pulse = 150,
+                             .error = true});
 
     ModalScript script;
     script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
@@ -76,15 +88,15 @@ TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
         const char* prefix;
         const char* name;
         const char* switchThere;
-    } panels[] = {{"T", "trend", nullptr}, {"S", "statistics", "imgTStatistic"},
-                  {"W", "who", "imgSWho"}};
+    } panels[] = {
+        {"T", "trend", nullptr}, {"S", "statistics", "imgTStatistic"}, {"W", "who", "imgSWho"}};
     for (const auto& panel : panels) {
         if (panel.switchThere) click(panel.switchThere);
         for (const Range& r : ranges) {
             views.SetStartDate(r.date);
             click(("img" + std::string(panel.prefix) + r.button).c_str());
-            save(&main, QStringLiteral("30_bp_%1_%2").arg(QLatin1String(panel.name),
-                                                          QLatin1String(r.name)));
+            save(&main, QStringLiteral("30_bp_%1_%2")
+                            .arg(QLatin1String(panel.name), QLatin1String(r.name)));
         }
     }
 
@@ -112,6 +124,11 @@ TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
     });
     const bp::TrendHitSlot& march = chart.layout().hits[0 * 4 + 0];
     chart.imgBPTrendMouseDown(march.left, march.bottom);
+
+    // The date box's drop-down calendar over the chart.
+    click("calTrendStBox");
+    save(&main, QStringLiteral("36_bp_trend_calendar"));
+    click("calTrendStBox");
 
     // No readings at all: the calm text instead of empty axes.
     views.SetStartDate(QDate(2019, 5, 1));

@@ -126,8 +126,8 @@ TEST_F(BpViewsTest, SharedControlsAndPeriodBoxesFollowEachOther) {
 TEST_F(BpViewsTest, StatisticsShowTheTableTheComparisonAndExportTheRange) {
     testing::ImportBp(user, {.day = 9, .hour = 7, .sys = 121, .dia = 80, .pulse = 60});
     testing::ImportBp(user, {.day = 9, .hour = 19, .sys = 134, .dia = 86, .pulse = 66});
-    testing::ImportBp(user, {.day = 10, .hour = 7, .sys = 90, .dia = 50, .pulse = 150,
-                             .error = true});
+    testing::ImportBp(user,
+                      {.day = 10, .hour = 7, .sys = 90, .dia = 50, .pulse = 150, .error = true});
     Start();
     Click("imgTStatistic");
     EXPECT_EQ(Child<QLabel>("lblMSMax")->text(), QStringLiteral("121"));
@@ -135,7 +135,9 @@ TEST_F(BpViewsTest, StatisticsShowTheTableTheComparisonAndExportTheRange) {
     EXPECT_EQ(Child<QLabel>("lblDSAvg")->text(), QStringLiteral("0"));
     EXPECT_EQ(Child<QLabel>("lblCompVal")->text(), QStringLiteral("-13"));
     EXPECT_EQ(Child<QLabel>("lblAvgVal")->text(), QStringLiteral("127"));
-    EXPECT_TRUE(Child<QLabel>("lblGuideline")->text().contains(QStringLiteral("at least 12 readings needed")));
+    EXPECT_TRUE(Child<QLabel>("lblGuideline")
+                    ->text()
+                    .contains(QStringLiteral("at least 12 readings needed")));
 
     const std::filesystem::path csv = docs.path() / "export.csv";
     views().SetCsvPathChooser([&] { return QString::fromStdString(csv.string()); });
@@ -146,24 +148,32 @@ TEST_F(BpViewsTest, StatisticsShowTheTableTheComparisonAndExportTheRange) {
 
     QString reported;
     views().SetErrorReporter([&](const QString& t) { reported = t; });
-    views().SetCsvPathChooser([&] { return QString::fromStdString((csv / "no" / "x.csv").string()); });
+    views().SetCsvPathChooser(
+        [&] { return QString::fromStdString((csv / "no" / "x.csv").string()); });
     Click("btnExportCsv");
     EXPECT_TRUE(reported.startsWith(QStringLiteral("The CSV file could not be written:")));
 }
 
 TEST_F(BpViewsTest, AveragesWindowGrowsPastSixtyRowsAndLeavesFailedReadingsOut) {
     for (int i = 0; i < 64; ++i)
-        testing::ImportBp(user, {.day = 9, .hour = 10 + i / 60, .minute = i % 60, .sys = 130,
-                                 .dia = 85, .pulse = 70, .error = i == 0});
+        testing::ImportBp(user, {.day = 9,
+                                 .hour = 10 + i / 60,
+                                 .minute = i % 60,
+                                 .sys = 130,
+                                 .dia = 85,
+                                 .pulse = 70,
+                                 .error = i == 0});
     Start();
     bpview::TfrmAverage& window = views().averagesWindow();
-    window.ShowAverages(*views().cache(), bp::RangeMode::Week, bp::Date{std::chrono::year(2017),
-                        std::chrono::month(3), std::chrono::day(9)}, 1);
+    window.ShowAverages(
+        *views().cache(), bp::RangeMode::Week,
+        bp::Date{std::chrono::year(2017), std::chrono::month(3), std::chrono::day(9)}, 1);
     EXPECT_EQ(window.grid()->rowCount(), 64);
     EXPECT_EQ(window.grid()->item(0, 1)->text(), QStringLiteral("EE"));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblPulse"))->text(), QStringLiteral("70"));
-    window.ShowAverages(*views().cache(), bp::RangeMode::Week, bp::Date{std::chrono::year(2017),
-                        std::chrono::month(3), std::chrono::day(10)}, 1);
+    window.ShowAverages(
+        *views().cache(), bp::RangeMode::Week,
+        bp::Date{std::chrono::year(2017), std::chrono::month(3), std::chrono::day(10)}, 1);
     EXPECT_EQ(window.grid()->rowCount(), 60);
     EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblSys"))->text().isEmpty());
 }

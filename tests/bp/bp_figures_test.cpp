@@ -18,8 +18,18 @@ TEST(TrendAxis, MaximaGrowInStepsOfTwentyAndLabelTheBands) {
     } cases[] = {
         {180, 90, 200, 140, {200, 180, 160, 140, 120, 100, 80, 60}, {120, 100, 80, 60, 40}},
         {200, 140, 200, 140, {200, 180, 160, 140, 120, 100, 80, 60}, {120, 100, 80, 60, 40}},
-        {213, 141, 220, 160, {220, 200, 180, 160, 140, 120, 100, 80, 60}, {140, 120, 100, 80, 60, 40}},
-        {263, 0, 280, 140, {280, 260, 240, 220, 200, 180, 160, 140, 120, 100, 80, 60}, {120, 100, 80, 60, 40}},
+        {213,
+         141,
+         220,
+         160,
+         {220, 200, 180, 160, 140, 120, 100, 80, 60},
+         {140, 120, 100, 80, 60, 40}},
+        {263,
+         0,
+         280,
+         140,
+         {280, 260, 240, 220, 200, 180, 160, 140, 120, 100, 80, 60},
+         {120, 100, 80, 60, 40}},
     };
     for (const auto& c : cases) {
         const TrendAxis axis =
@@ -46,7 +56,8 @@ TEST(TrendSeparators, MarkNewMonthsAndNewYears) {
     };
     for (const auto& c : cases) {
         std::vector<int> boundaries;
-        for (const TrendSeparator& s : TrendSeparators(c.mode, c.date)) boundaries.push_back(s.boundary);
+        for (const TrendSeparator& s : TrendSeparators(c.mode, c.date))
+            boundaries.push_back(s.boundary);
         EXPECT_EQ(boundaries, c.boundaries) << IsoDate(c.date);
     }
     const auto february = TrendSeparators(RangeMode::Month, 2017y / January / 20d);
@@ -127,7 +138,10 @@ TEST(Statistics, MorningEveningComparison) {
         int morning, evening;
         std::optional<int> difference, average;
     } cases[] = {
-        {121, 134, -13, 127}, {134, 121, 13, 127}, {0, 130, {}, {}}, {130, 0, {}, {}},
+        {121, 134, -13, 127},
+        {134, 121, 13, 127},
+        {0, 130, {}, {}},
+        {130, 0, {}, {}},
     };
     for (const auto& c : cases) {
         const ComparisonValue v = CompareMorningEvening(c.morning, c.evening);

@@ -77,8 +77,8 @@ TEST_F(BpStoreTest, WhoClassZeroIsOptimalAndNineIsInNoClass) {
     patch(zero, 0);
     patch(nine, 9);
     BpDayCache cache(bpFolder());
-    const WhoDistribution d = ComputeWhoDistribution(
-        CountWhoClassesByPeriod(cache, 2017y / March / 9d, 1), kAllPeriods);
+    const WhoDistribution d =
+        ComputeWhoDistribution(CountWhoClassesByPeriod(cache, 2017y / March / 9d, 1), kAllPeriods);
     EXPECT_EQ(d.counts[0], 3);
     EXPECT_EQ(d.total, 3);
 }
@@ -101,7 +101,8 @@ TEST_F(BpStoreTest, YearViewWeighsEachDayByItsReadings) {
 }
 
 TEST_F(BpStoreTest, AveragesWindowListsTheDayOrTheMonthOfOnePeriod) {
-    const auto first = Import({.day = 3, .hour = 18, .minute = 5, .sys = 121, .dia = 80, .pulse = 61});
+    const auto first =
+        Import({.day = 3, .hour = 18, .minute = 5, .sys = 121, .dia = 80, .pulse = 61});
     Import({.day = 3, .hour = 19, .sys = 130, .dia = 85, .pulse = 65});
     Import({.day = 3, .hour = 19, .minute = 30, .sys = 134, .dia = 88, .pulse = 70});
     Import({.day = 3, .hour = 20, .sys = 200, .dia = 100, .pulse = 90});  // night
@@ -137,8 +138,8 @@ TEST_F(BpStoreTest, GuidelineAverageTakesMorningAndEveningOfSixDays) {
     // from the 2nd, one daytime reading that does not count, one error.
     for (int day = 1; day <= 7; ++day)
         for (const int hour : {6, 7, 18, 19})
-            Import({.day = day, .hour = hour, .sys = day == 1 ? 200 : 134 + (hour == 19),
-                    .dia = 84});
+            Import(
+                {.day = day, .hour = hour, .sys = day == 1 ? 200 : 134 + (hour == 19), .dia = 84});
     Import({.day = 4, .hour = 12, .sys = 190, .dia = 120});
     Import({.day = 5, .hour = 8, .sys = 250, .dia = 130, .error = true});
     BpDayCache cache(bpFolder());
@@ -168,8 +169,7 @@ TEST_F(BpStoreTest, CsvListsTheRangeWithAHeaderAndQuotedNotes) {
               "date,time,period,sys,dia,pulse,who,error,note\n"
               "2017-03-09,06:00:00,morning,121,79,60,Normal,0,\"said \"\"ok\"\" line two\"\n"
               "2017-03-15,22:00:00,night,165,101,75,Stage2,0,\n");
-    EXPECT_EQ(MeasurementCsv(cache, RangeMode::Week, 2017y / March / 9d,
-                             {true, true, true, false}),
+    EXPECT_EQ(MeasurementCsv(cache, RangeMode::Week, 2017y / March / 9d, {true, true, true, false}),
               "date,time,period,sys,dia,pulse,who,error,note\n"
               "2017-03-09,06:00:00,morning,121,79,60,Normal,0,\"said \"\"ok\"\" line two\"\n");
 }
@@ -192,7 +192,8 @@ TEST_F(BpStoreTest, CacheRereadsOnlyChangedDaysAndGivesTheSameFigures) {
     EXPECT_EQ(cache.folderReads(), readsAfterFirst + 1);
     BpDayCache fresh(bpFolder());
     const TrendResult expected = ComputeTrend(fresh, RangeMode::Year, start);
-    EXPECT_FLOAT_EQ(changed.columns[0].periods[0].systolic, expected.columns[0].periods[0].systolic);
+    EXPECT_FLOAT_EQ(changed.columns[0].periods[0].systolic,
+                    expected.columns[0].periods[0].systolic);
     EXPECT_NE(changed.columns[0].periods[0].systolic, first.columns[0].periods[0].systolic);
 
     // A record removed is noticed as well.
