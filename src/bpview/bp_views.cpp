@@ -31,7 +31,7 @@ BpViews::BpViews(QWidget* window, QRect viewRect)
         panel->setGeometry(viewRect);
         panel->hide();
     }
-    frmAverage = new TfrmAverage(window);
+    frmAverage = std::make_unique<TfrmAverage>();
 
     const auto wire = [this](RangeControls& c, BpView panel) {
         connect(&c, &RangeControls::rangeChosen, this,

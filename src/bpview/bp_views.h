@@ -80,7 +80,9 @@ private:
     BpTrendPanel* pnlBPTrend;
     BpStatisticPanel* pnlBPStatistic;
     BpWhoPanel* pnlBPWho;
-    TfrmAverage* frmAverage;
+    // A window of its own (its labels share names with the main window's
+    // status labels), centred on the screen when shown.
+    std::unique_ptr<TfrmAverage> frmAverage;
     std::function<QString()> chooseCsvPath_;
     std::function<void(const QString&)> reportError_;
 };
