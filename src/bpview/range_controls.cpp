@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 
@@ -80,6 +81,12 @@ RangeControls::RangeControls(QWidget* panel, const RangeControlNames& names) : Q
     calendar_->setObjectName(QString::fromLatin1(names.calendar));
     calendar_->setGeometry(24, 76, 240, 180);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // A soft shadow sets the drop-down apart from the chart below it.
+    auto* shadow = new QGraphicsDropShadowEffect(calendar_);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    calendar_->setGraphicsEffect(shadow);
     calendar_->hide();
     connect(calendar_, &QCalendarWidget::clicked, this, &RangeControls::DateSelected);
     connect(calendar_, &QCalendarWidget::activated, this, &RangeControls::DateSelected);
