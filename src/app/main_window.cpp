@@ -32,6 +32,8 @@
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "app/window_placement.h"
+#include "bpview/averages_window.h"
+#include "bpview/bp_views.h"
 #include "config/app_config.h"
 #include "ecgview/strip_panel.h"
 #include "records/notes.h"
@@ -143,16 +145,13 @@ void TECGMain::BuildLayout() {
     const QRect viewRect(8, 3, 761, 521);
     pnlECG = new ecgview::EcgStripPanel(this);
     pnlECG->setGeometry(viewRect);
-    pnlBPTrend = new PlaceholderPanel(QStringLiteral("pnlBPTrend"),
-                                      QStringLiteral("BP trend chart: not built yet"), this);
-    pnlBPStatistic = new PlaceholderPanel(QStringLiteral("pnlBPStatistic"),
-                                          QStringLiteral("BP statistics: not built yet"), this);
-    pnlBPWho = new PlaceholderPanel(QStringLiteral("pnlBPWho"),
-                                    QStringLiteral("WHO distribution: not built yet"), this);
-    for (PlaceholderPanel* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) {
-        panel->setGeometry(viewRect);
-        panel->hide();
-    }
+    // The three BP panels (pnlBPTrend, pnlBPStatistic, pnlBPWho) and the
+    // averages window, hidden until the BP tab shows.
+    bpViews_ = new bpview::BpViews(this, viewRect);
+    bpViews_->SetErrorReporter([this](const QString& text) {
+        if (messageBox_)
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
+    });
 
     BuildDataList();
     BuildStatusStrip();
@@ -386,6 +385,7 @@ void TECGMain::ApplyLanguage(int languageId) {
     languageId_ = languageId;
 
     DataListLabel->setText(Text(TextKey::TextDataList));
+    bpViews_->ApplyTexts();
     RecordInfoLabel->setText(Text(TextKey::TextMeasurementNote));
     HRLabel->setText(Text(TextKey::TextHeartRate));
     ConnLabe->setText(Text(TextKey::TextConnectionStatus));
@@ -421,8 +421,9 @@ void TECGMain::ShowRecordDate(const QString& text) {
 // --- start-up ----------------------------------------------------------
 
 bool TECGMain::FormCreate() {
-    // 1. The BP views start one month back (LATER: their calendars).
+    // 1. The BP views start one month back.
     session_.bpStartDate = QDate::currentDate().addMonths(-1);
+    bpViews_->SetStartDate(session_.bpStartDate);
     // 2. The first device-change values.
     link_->PrepareStart();
     // 3. Caption (the ECG chart is 0.6 times as high as it is wide by
@@ -474,7 +475,8 @@ bool TECGMain::FormCreate() {
     DrawEmptyChart();
     // 16.
     link_->SetWorkerPollInterval(kWorkerPollMilliseconds);
-    // 17. LATER: the Night and Daytime boxes of the BP trend and WHO views.
+    // 17. The period boxes of the BP trend and WHO views start ticked (the
+    // views' own state).
     // 18. Heart rate and the six result icons, all inactive.
     HeartRate->clear();
     HeartRate->setProperty("styleLookup", QStringLiteral("Label4Style1"));
@@ -739,7 +741,7 @@ void TECGMain::tabDataListChange() {
     pnlBP->setVisible(!ecg);
     tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
     if (ecg) {
-        for (QWidget* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) panel->hide();
+        bpViews_->HideAll();
         DataListClick();
         return;
     }
@@ -749,11 +751,8 @@ void TECGMain::tabDataListChange() {
     Fast->setPicture(Picture::Wave_ic03);
     Slow->setPicture(Picture::Wave_ic02);
     OK->setPicture(Picture::Wave_ic01);
-    // LATER: prepare the BP views and show the one last chosen; the trend
-    // until then.
-    pnlBPStatistic->hide();
-    pnlBPWho->hide();
-    pnlBPTrend->show();
+    bpViews_->SetBpFolder(session_.userFolder() / records::kBpKindFolder);
+    bpViews_->ShowActive();
     // The memo and the BP block belong to the BP item selected, not to the
     // ECG record shown before.
     bpDataListClick();
@@ -1107,6 +1106,8 @@ void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}
 void TECGMain::PrintEcgRecordings() {}
 void TECGMain::ShowBleWindow() {}
-void TECGMain::ApplyAveragesWindowLanguage() {}
+void TECGMain::ApplyAveragesWindowLanguage() {
+    bpViews_->averagesWindow().FormCreate();
+}
 
 }  // namespace halvaro::app

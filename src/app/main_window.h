@@ -8,7 +8,9 @@
 // summary and the result panel are built here from the plain data of
 // records/record_tree.h and records/record_summary.h. Views built elsewhere
 // (the BP charts, the printouts and the device dialogs) hold their places
-// here as marked empty panels or empty steps ("LATER:" below).
+// here as marked empty panels or empty steps ("LATER:" below). The BP views
+// (src/bpview) draw and keep their own state; this window creates them and
+// shows them with the BP tab.
 #pragma once
 
 #include <QWidget>
@@ -37,6 +39,9 @@ class QTreeWidgetItem;
 
 namespace halvaro::ecgview {
 class EcgStripPanel;
+}
+namespace halvaro::bpview {
+class BpViews;
 }
 
 namespace halvaro::app {
@@ -93,6 +98,7 @@ public:
         return currentRecording_;
     }
     ecgview::EcgStripPanel& stripPanel() { return *pnlECG; }
+    bpview::BpViews& bpViews() { return *bpViews_; }
 
 public slots:
     void imgUserClick();
@@ -207,9 +213,7 @@ private:
     // Controls, named as the layout names them.
     PictureView* bgImage;
     ecgview::EcgStripPanel* pnlECG;
-    PlaceholderPanel* pnlBPTrend;
-    PlaceholderPanel* pnlBPStatistic;
-    PlaceholderPanel* pnlBPWho;
+    bpview::BpViews* bpViews_;
 
     QWidget* pnlDataList;
     QLabel* DataListLabel;

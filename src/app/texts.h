@@ -172,7 +172,16 @@ namespace halvaro::app {
     X(TextDeleteFailed, "These files could not be deleted:")                \
     X(TextMonitorUnavailable, "This copy runs without a monitor.")          \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
-    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
+    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")           \
+    X(TextNoMeasurementsInPeriod, "No measurements in this period")                            \
+    X(TextExportCsv, "Export CSV")                                                             \
+    X(TextCsvFiles, "CSV files (*.csv)")                                                       \
+    X(TextExportFailed, "The CSV file could not be written:")                                 \
+    X(TextGuidelineAverage, "Home average (guideline): %1/%2 mmHg")                             \
+    X(TextGuidelineBasis, "mornings and evenings %1, %2 readings")                            \
+    X(TextGuidelineHigh, "at or above 135/85")                                                 \
+    X(TextGuidelineTooFew, "Home average (guideline): at least %1 readings needed")            \
+    X(TextGuidelineTooFewBasis, "mornings and evenings %1, %2 so far")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);
     halvaro::cli::RegisterDownloadCommands(app, exitCode);
+    halvaro::cli::RegisterBpCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
