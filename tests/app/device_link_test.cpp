@@ -14,6 +14,7 @@
 
 #include "app/device_notices.h"
 #include "app/device_notifications.h"
+#include "app/download/download_form.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
@@ -219,22 +220,19 @@ protected:
     auto Monitor(F&& f) {
         return link->emulatedBridge()->Inspect(std::forward<F>(f));
     }
-    // Expects the download's placeholder with what the emulated monitor holds.
-    void ExpectPlaceholder(ModalScript& script, const std::string& model) {
+    // Expects the download window with what the emulated monitor holds, and
+    // closes it without downloading.
+    void ExpectDownloadWindow(ModalScript& script) {
         const auto [records, id] = Monitor([](auto& m) {
             return std::pair{m.records().size(), m.deviceId()};
         });
-        const QString modelLine = QStringLiteral("Model: %1\n").arg(QString::fromStdString(model));
-        const QString idLine = QStringLiteral("Identifier: %1\n")
-                                   .arg(QString::fromStdString(device::IdentifierText(id)));
-        const QString recordsLine = QStringLiteral("Records: %1").arg(records);
-        script.expect<TMessageBoxForm>([=](TMessageBoxForm* box) {
-            const QString text = box->findChild<MessageText*>(QStringLiteral("Msg"))->text();
-            EXPECT_TRUE(text.startsWith(QStringLiteral("[Placeholder]"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(modelLine)) << text.toStdString();
-            EXPECT_TRUE(text.contains(idLine)) << text.toStdString();
-            EXPECT_TRUE(text.endsWith(recordsLine)) << text.toStdString();
-            box->accept();
+        script.expect<TDownload>([=](TDownload* window) {
+            EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("DeviceIDLabel"))->text(),
+                      QStringLiteral("ID Number : %1")
+                          .arg(QString::fromStdString(device::IdentifierText(id))));
+            EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("TotalFileLabel"))->text(),
+                      QStringLiteral("Total File(s) : %1").arg(records));
+            window->reject();
         });
     }
 
@@ -255,7 +253,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     EXPECT_TRUE(Child<QWidget>("imgDownload")->isEnabled());
 
     ModalScript script;
-    ExpectPlaceholder(script, "ECG-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(link->ModelCode(), device::kModelEcg02);
@@ -276,7 +274,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     link->emulatedBridge()->SetFaults({});
     link->emulatedBridge()->Plug();
     ASSERT_TRUE(ShowsLinked());
-    ExpectPlaceholder(script, "ECG-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
 
@@ -307,7 +305,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     link->emulatedBridge()->Plug();
     ASSERT_TRUE(WaitUntil([&] { return link->state().DeviceChangePending(); })) << "heard";
     ASSERT_TRUE(WaitUntil([&] { return CaughtUp() && link->UsbLinked(); }, kLinkWait));
-    ExpectPlaceholder(script, "ECG-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
 }
@@ -324,7 +322,7 @@ TEST_F(DemoMode, TheBleRouteLinksItsDongleAndReadsTheMonitorBehindIt) {
     EXPECT_TRUE(Child<QWidget>("imgSettings")->isEnabled());
 
     ModalScript script;
-    ExpectPlaceholder(script, "BPM-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
 
@@ -381,12 +379,10 @@ TEST_F(DemoMode, AnUnknownModelStartsTheProgramWithoutAMonitorAndSaysWhy) {
     EXPECT_EQ(UsbPicture(), Picture::usb_x);
 }
 
-TEST(DeviceLinkMessages, NoMessageWhenTheLinkWorksAndAPlaceholderWithoutInformation) {
+TEST(DeviceLinkMessages, NoMessageWhenTheLinkWorks) {
     testing::FakeDeviceLink::State state;
     testing::FakeDeviceLink fake(&state);
     EXPECT_TRUE(LinkUnavailableMessage(fake).isEmpty());
-    EXPECT_TRUE(
-        DownloadPlaceholderMessage(fake).contains(QStringLiteral("information could not be read")));
 }
 
 }  // namespace
