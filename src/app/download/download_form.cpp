@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "app/window_placement.h"
 #include "device/device_info.h"
+#include "device/download.h"
 
 namespace halvaro::app {
 
@@ -140,9 +141,9 @@ void TDownload::FormCreate() {
     const int modelCode = state_.ModelCode.load();
     const device::InfoBlock block = state_.DeviceInfoBlock();
     const device::DeviceInfo info = device::DecodeDeviceInfo(block, modelCode);
-    // The real count: a monitor with more than 255 records gets a row each.
-    recordCount_ = static_cast<int>(
-        std::min<std::uint32_t>(info.recordCount, std::numeric_limits<int>::max()));
+    // Counted as the download counts them: the real count (a monitor with
+    // more than 255 records gets a row each), bounded.
+    recordCount_ = device::DownloadRecordCount(block, modelCode);
     // "ECG-01": total recorded bytes; the others: both areas' bytes.
     const std::uint64_t size = info.totalBytes;
 
@@ -154,8 +155,7 @@ void TDownload::FormCreate() {
                            Std(info.identifierText()));
 
     DataList->clear();
-    const int rows = std::min(recordCount_, kMaxRows);
-    for (int row = 0; row < rows; ++row) new TListBoxImageItem(DataList);
+    for (int row = 0; row < recordCount_; ++row) new TListBoxImageItem(DataList);
 
     AutoDel->setText(Text(TextKey::TextDeleteAfterDownload));
     OK->setText(Text(TextKey::TextDownload));

@@ -46,10 +46,6 @@ private:
 class TDownload : public QDialog {
     Q_OBJECT
 public:
-    // At most this many rows are listed; a monitor claiming more still gets
-    // its number shown, and every record is downloaded.
-    static constexpr int kMaxRows = 2 * 65535;
-
     // `target` says where the record files go; the window hands it to the
     // worker when the download starts.
     TDownload(device::DeviceLinkState& state, device::DownloadTarget target,
