@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -249,6 +251,48 @@ TEST_F(Screenshots, DeviceWindows) {
     Save(&bp, "32_settings_bp");
 
     for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+}
+
+// A download from the emulated recorder in demo mode, as a user sees it: the
+// window before, during and after, and the main window with the new records.
+TEST_F(Screenshots, DemoDownload) {
+    testing::TempDir docs;
+    ASSERT_TRUE(testing::SeedAdaLovelace(config::AppPathsFor(docs.path())));
+    ModalScript script;
+    script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+        login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    });
+    StartupOptions options = testing::FastOptions(docs.path());
+    options.emulatedModel = "ECG-02";
+    TECGMain main(options, MakeDeviceLink(options.emulatedModel));
+    ASSERT_TRUE(main.FormCreate());
+    main.show();
+    ASSERT_TRUE(testing::WaitUntil([&] { return main.link().UsbLinked(); }, 10000));
+
+    device::DeviceLinkState& state = *main.link().SharedState();
+    QPointer<TDownload> open;
+    QTimer during;
+    during.setInterval(5);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (open && state.CurrentRecordNumber.load() >= 4 && state.ProgressPercent.load() >= 50) {
+            during.stop();
+            Save(open, "34_demo_download_during");
+        }
+    });
+    script.expect<TDownload>([&](TDownload* window) {
+        open = window;
+        Save(window, "33_demo_download_before");
+        during.start();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+    });
+    script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+        Save(open, "35_demo_download_after");
+        box->accept();
+    });
+    QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("imgDownload")), Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    Save(&main, "36_demo_after_download");
+    EXPECT_EQ(saved.size(), 4u);
 }
 
 }  // namespace
