@@ -376,7 +376,8 @@ void TECGMain::UpdateCaption() {
                    Text(TextKey::TextDemoCaption).arg(QString::fromStdString(model));
     setWindowTitle(caption);
     const bool unavailable = !link_->UnavailableReason().empty();
-    lblDemoNotice->setText(Text(TextKey::TextEmulatorUnavailable));
+    lblDemoNotice->setText(
+        Text(model.empty() ? TextKey::TextMonitorUnavailable : TextKey::TextEmulatorUnavailable));
     lblDemoNotice->setToolTip(QString::fromStdString(link_->UnavailableReason()));
     lblDemoNotice->setVisible(unavailable);
 }
@@ -452,8 +453,9 @@ bool TECGMain::FormCreate() {
     // operations that need it.
     if (auto made = config::EnsureDataFolder(session_.dataFolder); !made)
         qWarning("%s", made.error().message.c_str());
-    // 11. The device worker.
+    // 11. The device worker; a copy that may not drive the monitor says so.
     link_->StartWorker();
+    UpdateCaption();
     // 12. The window's message box, kept for its whole life.
     messageBox_ = new TMessageBoxForm(this);
     // 13. Splash; its last tick shows this window.
