@@ -162,6 +162,7 @@ int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
         shownRecord = -1;
         result = link.Run(kCommandDownload, progress);
     }
+    progress();  // the state the download ended in
     if (tty && shownRecord >= 0) std::cerr << "\n";
     const DownloadReport report = s.LastDownloadReport();
     for (const auto& file : report.savedFiles) std::cout << file.string() << "\n";

@@ -87,8 +87,9 @@ public:
     // record was already lost for a reason of its own.
     void Stopped(const std::string& why) {
         const int missing = report_.recordCount - report_.recordsSaved;
-        report_.reason =
-            fmt::format("{} of {} records not saved: {}", missing, report_.recordCount, why);
+        report_.reason = report_.recordCount > 0 ? fmt::format("{} of {} records not saved: {}",
+                                                               missing, report_.recordCount, why)
+                                                 : why;
         c_.state.SetDownloadReport(report_);
     }
     void Finished() {
@@ -184,6 +185,18 @@ void DirectDownload::End(std::uint8_t area, bool ok) {
     Finish(state_, ok && now != kResultCancelled && run_.complete() ? kResultDone : kResultFailed);
 }
 
+// A download with no user folder to write into would scatter records into
+// the working folder: it fails before any transfer.
+bool HasTarget(WorkerContext& c) {
+    const DownloadTarget t = c.state.Target();
+    if (!t.dataFolder.empty() && !t.userFolderName.empty()) return true;
+    DownloadReport report;
+    report.reason = "no user folder was given for the records";
+    c.state.SetDownloadReport(report);
+    Finish(c.state, kResultFailed);
+    return false;
+}
+
 void DirectDownload::Run() {
     state_.AbortRequest.store(false);
     link_.SendSyncBurst();
@@ -235,6 +248,9 @@ void DirectDownload::Run() {
                 ++t;
                 break;
             case Attempt::Failed:
+                // What is left of the broken attempt must not be read as
+                // the start of the next one.
+                Drain();
                 ++failures;
                 break;
             case Attempt::Aborted:
@@ -357,7 +373,7 @@ int DownloadRecordCount(const InfoBlock& block, int modelCode) {
 }
 
 void RunDirectDownload(WorkerContext& context) {
-    DirectDownload(context).Run();
+    if (HasTarget(context)) DirectDownload(context).Run();
 }
 
 void RunDongleHeaders(WorkerContext& c) {
@@ -400,6 +416,7 @@ void RunDongleHeaders(WorkerContext& c) {
 }
 
 void RunDongleDownload(WorkerContext& c) {
+    if (!HasTarget(c)) return;
     DeviceLinkState& s = c.state;
     DeviceLink& link = c.link;
     DownloadRun run(c);
@@ -407,7 +424,9 @@ void RunDongleDownload(WorkerContext& c) {
     s.ReplaceCommandResult(kResultWaiting, kResultDownloading);
     const auto table = s.RecordHeaderTable();
     const int n = static_cast<int>(table.size());
-    const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), s.ModelCode.load()));
+    // The counts of 4/1 are in the information block; the dongle route
+    // never carries the "ECG-01" layout.
+    const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), kModelEcg02));
     run.Start(held);
     if (held > n)
         run.NotSaved(held - n,

@@ -231,6 +231,31 @@ TEST(DirectDownload, ABadChecksumOnTheLastRecordIsRepeatedAndWrittenOnce) {
     }
 }
 
+TEST(DirectDownload, AFailedSpeedSwitchFallsBackToTheNormalSpeedAndSkipsTheClosingRequest) {
+    DownloadRig rig("ECG-02");
+    ASSERT_TRUE(rig.Prepare());
+    const auto records = rig.Records();
+    // The information block at the download speed comes one byte short.
+    rig.emulator->SetFaults(testing::ShortReplyOnce());
+    ASSERT_EQ(rig.Download(), kResultDone);
+    ExpectStored(rig, records, false, records.size());
+    ASSERT_EQ(rig.Run(kCommandErase), kResultDone);
+    const auto log = rig.Log();
+    EXPECT_EQ(log.CountFrames(kDeviceSpeed), 1);
+    const auto& beforeErase = log.frames[log.frames.size() - 2];
+    EXPECT_EQ(beforeErase[1], kDeviceTransfer);
+    EXPECT_EQ(beforeErase[4], kTransferNext) << "no 0x16 after the fallback";
+}
+
+TEST(DirectDownload, ASilentMonitorFailsWithoutAnyFile) {
+    DownloadRig rig("ECG-01");
+    ASSERT_TRUE(rig.Prepare());
+    rig.emulator->SetFaults(testing::Silent());
+    EXPECT_EQ(rig.Download(), kResultFailed);
+    EXPECT_TRUE(FilesBelow(rig.userFolder()).empty());
+    EXPECT_NE(rig.state->LastDownloadReport().reason.find("did not answer"), std::string::npos);
+}
+
 TEST(DirectDownload, ADisconnectInsideARecordLeavesNoPartialFileAndEarlierFilesIntact) {
     // ECG-02 records: 256 header + 15360 samples + 2816 tail + 64 checksum.
     constexpr std::uint64_t kRecord = 256 + 15360 + 2816 + 64;
