@@ -50,6 +50,16 @@ void Finish(DeviceLinkState& state, std::uint8_t result, std::uint8_t code = kCo
     state.ReplaceCommandResult(kResultCancelled, kResultFailed);
 }
 
+// Result `from` becomes `to` for the post being run only: a window that gave
+// up and posted again keeps its new post's result. A handler run without a
+// taken post (tests, benchmarks) goes by the mailbox's code.
+void ReplaceResult(WorkerContext& c, std::uint8_t code, std::uint8_t from, std::uint8_t to) {
+    if (c.command.code != kCommandNone)
+        c.state.ReplaceCommandResultOf(c.command, from, to);
+    else if (c.state.CommandMailbox() == code)
+        c.state.ReplaceCommandResult(from, to);
+}
+
 // Progress, texts and the final report of one download.
 class DownloadRun {
 public:
@@ -154,14 +164,17 @@ bool DirectDownload::SwitchSpeed() {
             speed = kNormalSpeedCode;
             link_.Pause(milliseconds(3500));
         }
-        link_.Pause(milliseconds(200));
-        link_.Configure(speed);
-        state_.ClearDeviceInfoBlock();
-        link_.SendRequest(3, kDeviceInformation, 'R');
         InfoBlock block{};
-        const bool whole = ReadExactly(block, 2000);
+        bool whole = false;
+        if (const auto exchange = link_.bridge().BeginExchange()) {
+            link_.Pause(milliseconds(200));
+            link_.Configure(speed);
+            state_.ClearDeviceInfoBlock();
+            link_.SendRequest(3, kDeviceInformation, 'R');
+            whole = ReadExactly(block, 2000);
+        }
         // The window's cancel may already have turned the result into 3.
-        state_.ReplaceCommandResult(kResultWaiting, kResultDownloading);
+        ReplaceResult(c_, kCommandDownload, kResultWaiting, kResultDownloading);
         if (whole && HasValidInfoTag(block)) {
             if (const auto code = ModelCodeAt(block, info::kModel)) state_.ModelCode.store(*code);
             if (state_.ModelCode.load() == kModelEcg01) SwapEcg01InfoBlock(block);
@@ -227,7 +240,7 @@ void DirectDownload::Run() {
             link_.Pause(milliseconds(3500));
         }
         if (failures >= kMaxDirectAttempts || state_.CancelRequest.load()) {
-            state_.ReplaceCommandResult(kResultDownloading, kResultCancelled);
+            ReplaceResult(c_, kCommandDownload, kResultDownloading, kResultCancelled);
             run_.Stopped(failures > 0
                              ? fmt::format("record {} failed {} times in a row", t + 1, failures)
                              : "the download was cancelled");
@@ -250,7 +263,7 @@ void DirectDownload::Run() {
             case Attempt::Failed:
                 // What is left of the broken attempt must not be read as
                 // the start of the next one.
-                Drain();
+                if (const auto exchange = link_.bridge().BeginExchange()) Drain();
                 ++failures;
                 break;
             case Attempt::Aborted:
@@ -272,6 +285,10 @@ void DirectDownload::Run() {
 }
 
 DirectDownload::Attempt DirectDownload::ReadRecord(int t, std::uint8_t sub, std::uint8_t area) {
+    // The request and the whole record are one exchange: no other thread's
+    // write may flush the record half read.
+    const auto exchange = link_.bridge().BeginExchange();
+    if (!exchange) return Attempt::Failed;
     link_.SendRequest(4, kDeviceTransfer, 'R', {sub, area});
     if (state_.AbortRequest.exchange(false)) {
         link_.SendRequest(4, kDeviceTransfer, 'R', {kTransferEnd, area});
@@ -380,7 +397,7 @@ void RunDongleHeaders(WorkerContext& c) {
     DeviceLinkState& s = c.state;
     DeviceLink& link = c.link;
     s.AbortRequest.store(false);
-    s.ReplaceCommandResult(kResultWaiting, kResultDownloading);
+    ReplaceResult(c, kCommandRecordHeaders, kResultWaiting, kResultDownloading);
     // The record index of 4/2 is one byte: past 256 records nothing more
     // can be addressed (the download reports those as not saved).
     const int n = std::clamp(c.dongleRecordCount, 0, kMaxDongleRecords);
@@ -393,6 +410,7 @@ void RunDongleHeaders(WorkerContext& c) {
             Finish(s, kResultFailed, kCommandRecordHeaders);
             return;
         }
+        const auto exchange = link.bridge().BeginExchange();
         link.SendDongleDeviceCommand(kDongleDeviceRecords, kDongleHeaderRequest,
                                      {static_cast<std::uint8_t>(i)});
         std::array<std::uint8_t, kPageSize> page{};
@@ -421,7 +439,7 @@ void RunDongleDownload(WorkerContext& c) {
     DeviceLink& link = c.link;
     DownloadRun run(c);
     s.AbortRequest.store(false);
-    s.ReplaceCommandResult(kResultWaiting, kResultDownloading);
+    ReplaceResult(c, kCommandDownload, kResultWaiting, kResultDownloading);
     const auto table = s.RecordHeaderTable();
     const int n = static_cast<int>(table.size());
     // The counts of 4/1 are in the information block; the dongle route
@@ -474,6 +492,7 @@ void RunDongleDownload(WorkerContext& c) {
                     fmt::format("more than {} pages had to be asked for again", kMaxPageRetries));
             if (c.stop.stop_requested()) return stop("the program is closing");
             if (BridgeGone(link)) return stop("the monitor was disconnected");
+            const auto exchange = link.bridge().BeginExchange();
             link.SendDongleDeviceCommand(
                 kDongleDeviceRecords, kDonglePageRequest,
                 {header[kDongleRecordKey], header[hdr::kRecordNumber], pageNumber});

@@ -64,6 +64,16 @@ bool DeviceLinkState::SetCommandResultOf(CommandTicket ticket, std::uint8_t resu
     return true;
 }
 
+bool DeviceLinkState::ReplaceCommandResultOf(CommandTicket ticket, std::uint8_t from,
+                                             std::uint8_t to) {
+    std::uint32_t now = mailbox_.load();
+    do {
+        if (!Holds(now, ticket) || ((now & kResultMask) >> 8) != from) return false;
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now, to)));
+    NotifyChange();
+    return true;
+}
+
 bool DeviceLinkState::ClearCommandMailboxIf(CommandTicket ticket) {
     std::uint32_t now = mailbox_.load();
     do {

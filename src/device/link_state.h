@@ -133,6 +133,10 @@ public:
     // While that very post is still in the mailbox: sets its result (5 while
     // a download runs).
     bool SetCommandResultOf(CommandTicket ticket, std::uint8_t result);
+    // While that very post is in the mailbox and its result is still
+    // `from`: sets `to` (a download marks itself running without undoing a
+    // cancel that came first).
+    bool ReplaceCommandResultOf(CommandTicket ticket, std::uint8_t from, std::uint8_t to);
     // A window that gives up: clears the mailbox only while it holds its post.
     bool ClearCommandMailboxIf(CommandTicket ticket);
     void SetCommandResult(std::uint8_t result);
