@@ -22,12 +22,15 @@
 #include "app/about.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
+#include "app/download/download_form.h"
+#include "app/download/saved_record.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/record_tree_view.h"
+#include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
@@ -1092,15 +1095,45 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
     if (note != Note::Blank) UnstableImg->show();
 }
 
-// --- LATER: views and dialogs that other work fills in -----------------
+// --- device windows ----------------------------------------------------
 
 void TECGMain::ShowDownloadWindow() {
-    ShowDownloadPlaceholder(*messageBox_, *link_);
+    device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    device::DownloadTarget target;
+    target.dataFolder = session_.dataFolder;
+    target.userFolderName = records::UserFolderName(session_.loggedInUser.firstName(),
+                                                    session_.loggedInUser.lastName());
+    target.wordFile = Text(TextKey::TextFile).toStdString();
+    target.wordName = Text(TextKey::TextName).toStdString();
+    target.wordSize = Text(TextKey::TextSize).toStdString();
+    target.wordBytes = Text(TextKey::TextBytes).toStdString();
+    TDownload window(*state, std::move(target), this);
+    window.exec();
 }
-void TECGMain::SelectLastSavedRecord() {}
+
+void TECGMain::SelectLastSavedRecord() {
+    const device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    if (const auto record = RecordSavedLast(state->LastSavedRecord(), state->LastDownloadReport(),
+                                            session_.userFolder()))
+        SelectRecord(record->time, record->month, record->day, record->recordType);
+}
+
 void TECGMain::ShowSettingsWindow(int modelCode) {
-    (void)SettingsWindowFor(modelCode);
+    device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    if (SettingsWindowFor(modelCode) == SettingsWindow::TSettingKamo) {
+        TSettingKamo window(*state, {}, this);
+        window.exec();
+    } else {
+        TSetting window(*state, {}, this);
+        window.exec();
+    }
 }
+
+// --- LATER: views and dialogs that other work fills in -----------------
+
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}

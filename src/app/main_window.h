@@ -6,11 +6,11 @@
 //
 // The ECG strip is the view library's panel; the record trees, the record
 // summary and the result panel are built here from the plain data of
-// records/record_tree.h and records/record_summary.h. Views built elsewhere
-// (the BP charts, the printouts and the device dialogs) hold their places
-// here as marked empty panels or empty steps ("LATER:" below). The BP views
-// (src/bpview) draw and keep their own state; this window creates them and
-// shows them with the BP tab.
+// records/record_tree.h and records/record_summary.h. The device windows
+// (download/, settings/) are only opened here; the BP views (src/bpview) draw
+// and keep their own state, and this window creates them and shows them with
+// the BP tab. Views built elsewhere (the printouts, the BLE link window) hold
+// their places here as marked empty panels or empty steps ("LATER:" below).
 #pragma once
 
 #include <QWidget>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/pictures.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
+#include "app/pictures.h"
 #include "app/session.h"
 #include "app/startup_options.h"
 #include "records/record_summary.h"
@@ -174,10 +174,13 @@ private:
     void UpdateResultPanel();
     void DrawQualityNote(records::ResultPanelView::Note note);
 
-    // LATER: the views and dialogs that other work fills in.
+    // The device windows, and the selection of the record a download saved
+    // last.
     void ShowDownloadWindow();
     void SelectLastSavedRecord();
     void ShowSettingsWindow(int modelCode);
+
+    // LATER: the views and dialogs that other work fills in.
     void PauseBleWindowTimers();
     void ResumeBleWindowTimers();
     void PrintBpReport();
