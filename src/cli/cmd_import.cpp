@@ -2,17 +2,18 @@
 // would, from samples in a text file, from a blood-pressure reading, or
 // from an ECG channel of any EDF file.
 #include <fmt/format.h>
-#include <samplerate.h>
 
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <optional>
 
+#include "analysis/resampler.h"
 #include "analysis/rhythm_analysis.h"
 #include "cli/commands.h"
 #include "cli/sample_text.h"
 #include "records/edf.h"
+#include "records/edf_channel.h"
 #include "records/record_file.h"
 #include "records/record_naming.h"
 #include "users/users_file.h"
@@ -36,7 +37,7 @@ struct ImportOptions {
     std::string channel;
 };
 
-constexpr int kImportedEdfRate = 256;
+constexpr int kImportedEdfRate = analysis::kForeignRecordingRate;
 
 Result<MeasurementTime> ParseTime(const std::string& text) {
     MeasurementTime t;
@@ -74,44 +75,6 @@ std::vector<std::int16_t> ToRecorderSamples(const std::vector<double>& values) {
     return out;
 }
 
-// Millivolts per unit of an EDF physical dimension.
-std::optional<double> MillivoltsPer(std::string_view dimension) {
-    const std::string d(Trim(dimension));
-    if (d == "uV" || d == "\xC2\xB5V" || d == "\xB5V" || d == "microV") return 1e-3;
-    if (d == "mV") return 1.0;
-    if (d == "V") return 1e3;
-    if (d == "nV") return 1e-6;
-    return std::nullopt;
-}
-
-bool IsEcgLabel(std::string_view label) {
-    std::string upper(label);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper.find("ECG") != std::string::npos || upper.find("EKG") != std::string::npos;
-}
-
-Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& wanted,
-                                  const std::string& name) {
-    if (!wanted.empty()) {
-        if (const auto n = ParseInteger(wanted)) {
-            if (*n < 1 || *n > static_cast<long long>(edf.channels.size()))
-                return MakeError(
-                    ErrorCode::InvalidArgument,
-                    fmt::format("{} has channels 1 to {}, not {}", name, edf.channels.size(), *n));
-            return static_cast<std::size_t>(*n - 1);
-        }
-        for (std::size_t i = 0; i < edf.channels.size(); ++i)
-            if (EqualsIgnoringAsciiCase(Trim(edf.channels[i].label), Trim(wanted))) return i;
-        return MakeError(ErrorCode::InvalidArgument,
-                         fmt::format("{} has no channel labelled \"{}\"", name, wanted));
-    }
-    for (std::size_t i = 0; i < edf.channels.size(); ++i)
-        if (IsEcgLabel(edf.channels[i].label)) return i;
-    for (std::size_t i = 0; i < edf.channels.size(); ++i)
-        if (edf.channels[i].label != "EDF Annotations") return i;
-    return MakeError(ErrorCode::InvalidArgument, name + " has no signal channel");
-}
-
 // An ECG channel of another EDF file, in millivolts at its own rate, then
 // resampled to the recorder rate and scaled to recorder units.
 Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::string& channel,
@@ -120,41 +83,17 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
     if (!edf) return edf.error();
     auto index = ChooseChannel(*edf, channel, path);
     if (!index) return index.error();
+    auto scale = MillivoltScaleOf(*edf, *index, path);
+    if (!scale) return scale.error();
     const EDF_CHANNEL& ch = edf->channels[*index];
-    if (edf->recordDurationSeconds <= 0 || ch.samplesPerDataRecord <= 0)
-        return MakeError(ErrorCode::BadLayout, path + ": the channel has no sampling rate");
-    if (ch.digitalMaximum == ch.digitalMinimum || ch.physicalMaximum == ch.physicalMinimum)
-        return MakeError(ErrorCode::BadLayout, path + ": the channel's limits give no scale");
-    const auto mvPerUnit = MillivoltsPer(ch.physicalDimension);
-    if (!mvPerUnit)
-        return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: unknown physical dimension \"{}\" (expected uV, mV or V)",
-                                     path, ch.physicalDimension));
-    const double scale = (ch.physicalMaximum - ch.physicalMinimum) /
-                         (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum);
     std::vector<float> mv(ch.samples.size());
-    for (std::size_t i = 0; i < mv.size(); ++i)
-        mv[i] = static_cast<float>(
-            (ch.physicalMinimum + (ch.samples[i] - ch.digitalMinimum) * scale) * *mvPerUnit);
+    std::transform(ch.samples.begin(), ch.samples.end(), mv.begin(), *scale);
 
-    const double rate = ch.samplesPerDataRecord / edf->recordDurationSeconds;
+    auto resampler = analysis::Resampler::Create(ChannelRate(*edf, *index));
+    if (!resampler) return MakeError(ErrorCode::BadLayout, path + ": " + resampler.error().message);
     std::vector<float> resampled;
-    if (std::abs(rate - kImportedEdfRate) < 1e-9) {
-        resampled = std::move(mv);
-    } else {
-        const double ratio = kImportedEdfRate / rate;
-        resampled.resize(static_cast<std::size_t>(std::ceil(mv.size() * ratio)) + 16);
-        SRC_DATA data{};
-        data.data_in = mv.data();
-        data.input_frames = static_cast<long>(mv.size());
-        data.data_out = resampled.data();
-        data.output_frames = static_cast<long>(resampled.size());
-        data.src_ratio = ratio;
-        if (const int err = src_simple(&data, SRC_SINC_BEST_QUALITY, 1); err != 0)
-            return MakeError(ErrorCode::BadLayout,
-                             fmt::format("{}: cannot resample: {}", path, src_strerror(err)));
-        resampled.resize(static_cast<std::size_t>(data.output_frames_gen));
-    }
+    if (auto done = resampler->Push(mv, /*last=*/true, resampled); !done)
+        return MakeError(ErrorCode::BadLayout, path + ": " + done.error().message);
     std::vector<double> units(resampled.size());
     for (std::size_t i = 0; i < units.size(); ++i) units[i] = resampled[i] * gain;
     return units;
