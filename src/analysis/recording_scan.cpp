@@ -24,7 +24,7 @@ std::int16_t RecorderUnit(float millivolts) {
         std::clamp<double>(v, -kRecorderDigitalLimit, kRecorderDigitalLimit));
 }
 
-constexpr std::int64_t kRecordsPerRead = 64;
+constexpr std::int64_t kRecordsPerRead = 256;
 
 }  // namespace
 
@@ -85,27 +85,44 @@ Result<ScanSummary> ScanEdfRecording(const ScanRequest& request,
     std::vector<float> millivolts, resampled;
     std::int16_t lowest = std::numeric_limits<std::int16_t>::max();
     std::int16_t highest = std::numeric_limits<std::int16_t>::min();
+    // At 256 per second nothing is resampled and a sample's recorder unit
+    // depends on its digital value alone: one table lookup per sample.
+    const bool direct = std::abs(rate - kForeignRecordingRate) < 1e-9;
+    std::vector<std::int16_t> unitOf;
+    if (direct) {
+        unitOf.resize(65536);
+        for (int v = -32768; v <= 32767; ++v)
+            unitOf[static_cast<std::size_t>(v + 32768)] =
+                RecorderUnit((*scale)(static_cast<std::int16_t>(v)));
+    }
     while (position < end) {
         raw.clear();
         auto read = reader->Read(*channel, kRecordsPerRead, raw);
         if (!read) return read.error();
         if (*read == 0) break;
-        const std::int64_t skip = std::max<std::int64_t>(0, first - position);
-        const std::int64_t stop = std::min<std::int64_t>(static_cast<std::int64_t>(raw.size()),
-                                                         end - position);
+        const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(0, first - position));
+        const auto stop = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(raw.size()), end - position));
         position += static_cast<std::int64_t>(raw.size());
-        millivolts.clear();
-        for (std::int64_t i = skip; i < stop; ++i) {
-            const std::int16_t v = raw[static_cast<std::size_t>(i)];
-            lowest = std::min(lowest, v);
-            highest = std::max(highest, v);
-            millivolts.push_back((*scale)(v));
+        const auto piece = std::span<const std::int16_t>(raw).subspan(skip, stop - skip);
+        const auto [lo, hi] = std::minmax_element(piece.begin(), piece.end());
+        if (lo != piece.end()) {
+            lowest = std::min(lowest, *lo);
+            highest = std::max(highest, *hi);
         }
-        resampled.clear();
-        if (auto s = resampler->Push(millivolts, position >= end, resampled); !s)
-            return s.error();
-        units.resize(resampled.size());
-        std::transform(resampled.begin(), resampled.end(), units.begin(), RecorderUnit);
+        units.resize(piece.size());
+        if (direct) {
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                units[i] = unitOf[static_cast<std::size_t>(piece[i] + 32768)];
+        } else {
+            millivolts.resize(piece.size());
+            std::transform(piece.begin(), piece.end(), millivolts.begin(), *scale);
+            resampled.clear();
+            if (auto s = resampler->Push(millivolts, position >= end, resampled); !s)
+                return s.error();
+            units.resize(resampled.size());
+            std::transform(resampled.begin(), resampled.end(), units.begin(), RecorderUnit);
+        }
         scanner.Push(units);
     }
     if (summary.channelSamples > 0 && lowest == highest)
