@@ -21,6 +21,7 @@
 
 #include "app/about.h"
 #include "app/data_list_tabs.h"
+#include "app/findings_export.h"
 #include "app/device_notices.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
@@ -210,6 +211,13 @@ void TECGMain::BuildDataList() {
     };
     DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
     bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
+    // Its context menu exports the findings of the user's ECG records.
+    new FindingsExport(
+        DataList,
+        [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
+        [this](const QString& text) {
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+        });
     tabDataList->addPage(tiECG);
     tabDataList->addPage(tiBP);
     connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);

@@ -169,6 +169,9 @@ namespace halvaro::app {
     X(TextNoteUnreadable, "The note cannot be read.")                       \
     X(TextNoteNotSaved, "The note could not be saved:")                     \
     X(TextDeleteFailed, "These files could not be deleted:")                \
+    X(TextExportFindings, "Export findings as CSV\u2026")                    \
+    X(TextCsvFiles, "CSV files (*.csv)")                                    \
+    X(TextExportFailed, "The findings could not be exported:")              \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
     X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
 
