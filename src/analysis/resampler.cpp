@@ -25,9 +25,12 @@ Result<Resampler> Resampler::Create(double inputRate) {
     Resampler r;
     r.ratio_ = kForeignRecordingRate / inputRate;
     if (std::abs(inputRate - kForeignRecordingRate) < 1e-9) return r;
-    if (src_is_valid_ratio(r.ratio_) == 0)
+    // The converter takes ratios up to 256 either way.
+    if (!(r.ratio_ >= 1.0 / 256 && r.ratio_ <= 256) || src_is_valid_ratio(r.ratio_) == 0)
         return MakeError(ErrorCode::InvalidArgument,
-                         fmt::format("cannot resample from {} samples per second", inputRate));
+                         fmt::format("{} samples per second cannot be resampled to {} (the rate "
+                                     "must lie between 1 and 65536 per second)",
+                                     inputRate, kForeignRecordingRate));
     r.state_ = std::make_unique<State>();
     int err = 0;
     r.state_->src = src_new(SRC_SINC_BEST_QUALITY, 1, &err);

@@ -9,6 +9,9 @@ namespace halvaro::app {
 QString LinkUnavailableMessage(const DeviceLink& link) {
     const std::string reason = link.UnavailableReason();
     if (reason.empty()) return {};
+    if (link.EmulatedModel().empty())
+        return Text(TextKey::TextMonitorUnavailable) + QLatin1Char('\n') +
+               QString::fromStdString(reason);
     return Text(TextKey::TextEmulatorUnavailable) + QLatin1Char('\n') +
            QString::fromStdString(reason) + QLatin1Char('\n') +
            QStringLiteral("The program runs without a monitor.");

@@ -163,6 +163,7 @@ namespace halvaro::app {
     X(TextDataPathUnreadable, "The data folder setting could not be read:") \
     X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
     X(TextUsersFileError, "The user list could not be saved:")              \
+    X(TextUserNameUnusable, "This name cannot name a folder:")              \
     X(TextRecordMissing, "This record is no longer there:")                 \
     X(TextRecordUnreadable, "This record cannot be shown:")                 \
     X(TextRecordNotStored, "The results could not be stored:")              \
@@ -172,6 +173,7 @@ namespace halvaro::app {
     X(TextExportFindings, "Export findings as CSV\u2026")                    \
     X(TextCsvFiles, "CSV files (*.csv)")                                    \
     X(TextExportFailed, "The findings could not be exported:")              \
+    X(TextMonitorUnavailable, "This copy runs without a monitor.")          \
     X(TextDemoCaption, "demo mode, emulated %1")                            \
     X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
 

@@ -39,7 +39,19 @@ void WorkerDeviceLink::PrepareStart() {
 }
 
 void WorkerDeviceLink::StartWorker() {
-    if (!shutDown_) worker_->Start();
+    if (shutDown_ || worker_->running() || !unavailableReason_.empty()) return;
+    if (emulated_ == nullptr) {
+        const auto lockFile = InstanceLock::BridgeLockFilePath();
+        // A lock that cannot be made at all (no writable runtime folder)
+        // does not keep the monitor from this copy: there is nothing to
+        // tell, and the folder check at start-up still stands.
+        if (bridgeLock_.AcquireFile(lockFile) == InstanceLock::Outcome::AlreadyRunning) {
+            unavailableReason_ = "Another copy of the program is using the monitor (it holds " +
+                                 lockFile.string() + ").";
+            return;
+        }
+    }
+    worker_->Start();
 }
 
 void WorkerDeviceLink::SetWorkerPollInterval(int milliseconds) {
@@ -78,7 +90,13 @@ bool WorkerDeviceLink::PostDeviceCommand(std::uint8_t code,
     for (;;) {
         // The pump may have closed the window and stopped the worker.
         if (shutDown_) return false;
-        if (state_->TryPost(code)) return true;
+        if (const auto ticket = state_->Post(code)) {
+            lastPost_ = ticket;
+            // Without a monitor the command fails at once, as while no
+            // device is attached.
+            if (!unavailableReason_.empty()) state_->CompleteCommand(*ticket, kResultFailed);
+            return true;
+        }
         if (std::chrono::steady_clock::now() >= deadline) return false;
         if (pumpEvents) pumpEvents();
         state_->WaitForChange(std::chrono::milliseconds(10));
@@ -90,7 +108,8 @@ std::uint8_t WorkerDeviceLink::CommandResult() const {
 }
 
 void WorkerDeviceLink::ClearCommandMailbox() {
-    state_->ClearCommandMailbox();
+    // Only this link's own post: one made meanwhile by someone else stays.
+    if (lastPost_) state_->ClearCommandMailboxIf(*lastPost_);
 }
 
 void WorkerDeviceLink::ShutDown() {

@@ -10,6 +10,11 @@
 // links a BLE dongle to the emulated monitor itself, as no BLE link window
 // does it.
 //
+// A real bridge is driven by one copy of the program per user: the worker
+// starts only with the per-user bridge lock held (InstanceLock). Without it
+// the copy runs without a monitor: nothing links, every post fails at once,
+// and UnavailableReason says why.
+//
 // Closing sends the dongle's terminate command and stops the worker, waiting
 // for it at most kShutdownBudget; a worker stuck in a bridge call is left to
 // end on its own.
@@ -17,9 +22,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/device_link.h"
+#include "app/instance_lock.h"
 #include "device/bridge.h"
 #include "device/clock.h"
 #include "device/hotplug.h"
@@ -72,7 +79,7 @@ public:
     void ShutDown() override;
 
     std::string EmulatedModel() const override { return emulatedModel_; }
-    std::string UnavailableReason() const override { return {}; }
+    std::string UnavailableReason() const override { return unavailableReason_; }
 
     // For tests and the demo's controls.
     device::DeviceLinkState& state() { return *state_; }
@@ -91,6 +98,9 @@ private:
     std::unique_ptr<DeviceNotifications> notifications_;
     bool shutDown_ = false;
     bool workerEndedInTime_ = false;
+    InstanceLock bridgeLock_;  // held while this copy drives the real bridge
+    std::string unavailableReason_;
+    std::optional<device::CommandTicket> lastPost_;  // the post this link made last
 };
 
 }  // namespace halvaro::app

@@ -11,6 +11,7 @@
 #include "analysis/resampler.h"
 #include "analysis/rhythm_analysis.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/sample_text.h"
 #include "records/edf.h"
 #include "records/edf_channel.h"
@@ -57,11 +58,19 @@ Result<MeasurementTime> ParseTime(const std::string& text) {
     return t;
 }
 
+// A record holds at most this many samples (its sample bytes are counted in
+// a signed 32-bit field).
+constexpr std::size_t kMaxRecordSamples = 0x7FFFFFFF / 2;
+
 // The samples in recorder units, clamped to the limits the header states.
-std::vector<std::int16_t> ToRecorderSamples(const std::vector<double>& values) {
+// A value that is not a number has no recorder unit: refused.
+Result<std::vector<std::int16_t>> ToRecorderSamples(const std::vector<double>& values) {
     std::vector<std::int16_t> out(values.size());
     std::size_t clamped = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
+        if (std::isnan(values[i]))
+            return MakeError(ErrorCode::InvalidArgument,
+                             fmt::format("sample {} is not a number", i + 1));
         double v = std::round(values[i]);
         if (v > kRecorderDigitalLimit || v < -kRecorderDigitalLimit) {
             v = std::clamp<double>(v, -kRecorderDigitalLimit, kRecorderDigitalLimit);
@@ -86,11 +95,17 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
     auto scale = MillivoltScaleOf(*edf, *index, path);
     if (!scale) return scale.error();
     const EDF_CHANNEL& ch = edf->channels[*index];
+    const double rate = ChannelRate(*edf, *index);
+    auto resampler = analysis::Resampler::Create(rate);
+    if (!resampler) return MakeError(ErrorCode::BadLayout, path + ": " + resampler.error().message);
+    const double outputLength =
+        std::ceil(static_cast<double>(ch.samples.size()) * kImportedEdfRate / rate);
+    if (outputLength > static_cast<double>(kMaxRecordSamples))
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: {} samples at {} per second are too many for one record",
+                                     path, outputLength, kImportedEdfRate));
     std::vector<float> mv(ch.samples.size());
     std::transform(ch.samples.begin(), ch.samples.end(), mv.begin(), *scale);
-
-    auto resampler = analysis::Resampler::Create(ChannelRate(*edf, *index));
-    if (!resampler) return MakeError(ErrorCode::BadLayout, path + ": " + resampler.error().message);
     std::vector<float> resampled;
     if (auto done = resampler->Push(mv, /*last=*/true, resampled); !done)
         return MakeError(ErrorCode::BadLayout, path + ": " + done.error().message);
@@ -166,7 +181,7 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
             values = std::move(units).value();
             rate = kImportedEdfRate;
         }
-        if (values.size() > 0x7FFFFFFF / 2)
+        if (values.size() > kMaxRecordSamples)
             return MakeError(ErrorCode::InvalidArgument, "too many samples for one record");
         EcgHeaderSpec spec;
         spec.model = o.model;
@@ -175,7 +190,9 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
         spec.samplesPerSecond = rate;
         spec.sampleCount = values.size();
         content.measurementHeader = MakeEcgMeasurementHeader(spec);
-        content.samples = ToRecorderSamples(values);
+        auto samples = ToRecorderSamples(values);
+        if (!samples) return samples.error();
+        content.samples = std::move(samples).value();
         content.bcdDate = UsesBcdDate(o.model);
 
         // A recorder states its own findings in the header; ours come from
@@ -223,11 +240,11 @@ void RegisterImportCommand(CLI::App& app, int& exitCode) {
     cmd->callback([o, &exitCode] {
         auto path = RunImport(*o);
         if (!path) {
-            std::cerr << path.error().message << "\n";
+            PrintError(path.error().message);
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << path->string() << "\n";
+        std::cout << TerminalText(path->string()) << "\n";
         exitCode = 0;
     });
 }

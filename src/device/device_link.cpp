@@ -95,12 +95,26 @@ std::size_t DeviceLink::ReadReply(MutableByteSpan buffer, std::uint32_t timeoutM
     return bridge_.Read(buffer, timeoutMs, stop_, &lastTransfer_);
 }
 
+void DeviceLink::ForgetMonitor() {
+    state_.ModelCode.store(kInitialModelCode);
+    state_.ClearDeviceInfoBlock();
+    infoModel_.reset();
+    partialSize_ = 0;
+}
+
 ProbeResult DeviceLink::Probe() {
-    Configure(kNormalSpeedCode);
-    SendSyncBurst();
-    SendRequest(3, kDeviceInformation, 'R', {}, 1000);
     InfoBlock reply{};
-    if (ReadReply(reply, 2000) < reply.size()) return ProbeResult::Failed;
+    bool answered = false;
+    if (const auto exchange = bridge_.BeginExchange()) {
+        Configure(kNormalSpeedCode);
+        SendSyncBurst();
+        SendRequest(3, kDeviceInformation, 'R', {}, 1000);
+        answered = ReadReply(reply, 2000) == reply.size();
+    }
+    if (!answered) {
+        ForgetMonitor();
+        return ProbeResult::Failed;
+    }
     if (reply[0] == 'B' && reply[1] == 'L' && reply[2] == 'E') {
         state_.BleMode.store(true);
         return ProbeResult::Dongle;
@@ -111,6 +125,9 @@ ProbeResult DeviceLink::Probe() {
 }
 
 bool DeviceLink::ReadInformation() {
+    infoModel_.reset();
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return false;
     Configure(kNormalSpeedCode);
     SendSyncBurst();
     state_.ClearDeviceInfoBlock();
@@ -123,7 +140,8 @@ bool DeviceLink::ReadInformation() {
     if (!HasValidInfoTag(block)) return false;
     // The model decides the byte order; it is read before the conversion,
     // which may move the byte that ends the model text.
-    if (const auto code = ModelCodeAt(block, info::kModel)) state_.ModelCode.store(*code);
+    infoModel_ = ModelCodeAt(block, info::kModel);
+    if (infoModel_) state_.ModelCode.store(*infoModel_);
     if (state_.ModelCode.load() == kModelEcg01) SwapEcg01InfoBlock(block);
     state_.SetDeviceInfoBlock(block);
     return true;
@@ -132,6 +150,9 @@ bool DeviceLink::ReadInformation() {
 bool DeviceLink::RepairSettingsIfNeeded() {
     const InfoBlock block = state_.DeviceInfoBlock();
     if (state_.BleMode.load() || state_.ModelCode.load() != kModelEcg02) return false;
+    // A model code kept from an earlier monitor says nothing about this
+    // block's layout: its settings are not sent back.
+    if (infoModel_ != kModelEcg02) return false;
     if (std::equal(std::begin(kRepairLimits), std::end(kRepairLimits),
                    block.begin() + info::kLimits))
         return false;
@@ -156,18 +177,35 @@ bool DeviceLink::RepairSettingsIfNeeded() {
     s.timeFormat = block[info::kTimeFormat];
     std::array<std::uint8_t, 4> id{};
     WriteU32BE(id, 0, ReadU32LE(block, info::kDeviceId));
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return false;
     WriteSettingsDirect(s, id);  // the reply is read and not checked
     return true;
 }
 
 bool DeviceLink::Erase() {
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return false;
     if (state_.BleMode.load()) {
         if (!SendDongleDeviceCommand(kDongleDeviceErase, 0)) return false;
-        // Success needs the device's answer: an erase that never reached
-        // the monitor must not be reported as done.
-        return AwaitDevicePacket(5, 1000,
-                                 [](const DonglePacket& p) { return p[2] == kDongleDeviceErase; })
-            .has_value();
+        // The monitor's reply is not inspected, but it must come: an erase
+        // that never reached the monitor is not reported as done. Dongle
+        // events met on the way are handed over and do not count.
+        const TimePoint deadline = bridge_.clock().Now() + std::chrono::milliseconds(1000);
+        while (!stop_.stop_requested()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - bridge_.clock().Now());
+            if (left.count() <= 0) return false;
+            const auto packet = ReadPacket(static_cast<std::uint32_t>(left.count()));
+            if (!packet) return false;  // the wait is over, or the bridge failed
+            if (!IsDeviceTraffic(*packet)) {
+                HandleEvent(*packet);
+                continue;
+            }
+            CountDevicePacket();
+            return true;
+        }
+        return false;
     }
     Configure(kNormalSpeedCode);
     SendSyncBurst();
@@ -177,6 +215,8 @@ bool DeviceLink::Erase() {
 }
 
 bool DeviceLink::WriteSettings(const DeviceSettings& settings) {
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return false;
     if (state_.BleMode.load()) return WriteSettingsViaDongle(settings);
     // An identifier that is not 8 hexadecimal digits would be written as
     // some other identifier; nothing is sent.
@@ -237,6 +277,8 @@ bool DeviceLink::WriteSettingsViaDongle(const DeviceSettings& s) {
 }
 
 bool DeviceLink::ReadDongleInformation() {
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return false;
     if (!SendDongleDeviceCommand(kDongleDeviceInfo, 1)) return false;
     const auto identity = AwaitDevicePacket(
         5, 1000, [](const DonglePacket& p) { return p[2] == kDongleDeviceInfo && p[3] == 1; });
@@ -266,6 +308,8 @@ bool DeviceLink::ReadDongleInformation() {
 }
 
 std::optional<int> DeviceLink::ReadDongleRecordCounts() {
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return std::nullopt;
     if (!SendDongleDeviceCommand(kDongleDeviceRecords, 1)) return std::nullopt;
     const auto counts = AwaitDevicePacket(
         5, 1000, [](const DonglePacket& p) { return p[2] == kDongleDeviceRecords && p[3] == 1; });
@@ -283,6 +327,9 @@ std::optional<int> DeviceLink::ReadDongleRecordCounts() {
 }
 
 std::optional<DonglePacket> DeviceLink::ReadPacket(std::uint32_t timeoutMs) {
+    // The check for a flush and the read belong together: no write between.
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return std::nullopt;
     if (const std::uint64_t writes = bridge_.writeCount(); writes != partialWrites_) {
         partialSize_ = 0;  // a write flushed the receive FIFO: the piece is gone
         partialWrites_ = writes;
@@ -361,6 +408,9 @@ std::optional<DonglePacket> DeviceLink::AwaitEvent(std::uint8_t code,
 }
 
 bool DeviceLink::ConnectDongle(std::chrono::milliseconds scanWait) {
+    // The dongle commands and the events they wait for form one exchange.
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return false;
     if (!SendDongleCommand(bridge_, kDongleScan)) return false;
     const auto scan = AwaitEvent(kEventScanResult, scanWait);
     if (!scan) return false;

@@ -28,6 +28,10 @@
 //
 // Most direct-route exchanges start with the sync burst: the 64 bytes
 // 0x00...0x3F, then a 300 ms pause.
+//
+// Each command below holds the bridge for its requests and their replies
+// (SharedBridge::BeginExchange), so another thread's write can never flush
+// a reply half read. A download does the same around each of its requests.
 #pragma once
 
 #include <array>
@@ -94,14 +98,22 @@ public:
     // --- Commands -----------------------------------------------------------
     // Configure at speed 2, sync burst, 0x20, 256 bytes. "BLE" at the start
     // of the reply: the dongle route (BleMode set). Otherwise the direct
-    // route, with the model code from offset 13.
+    // route, with the model code from offset 13. A failed probe forgets the
+    // monitor (ForgetMonitor).
     ProbeResult Probe();
     // Direct route: configure, sync burst, cleared block, 0x20, byte order.
     // Succeeds with all 256 bytes and a valid tag.
     bool ReadInformation();
     // "ECG-02" on the direct route: limits other than 100, 55, 2, 1 are
-    // written back as those. True when a repair write was sent.
+    // written back as those. Only from a block whose own model text named
+    // "ECG-02" in this link's last information read: a block laid out by a
+    // model code left from another monitor is never written back. True when
+    // a repair write was sent.
     bool RepairSettingsIfNeeded();
+    // The monitor went away (removal, failed probe, closed handle): the
+    // model code returns to its start value and the information block is
+    // cleared, so the next monitor is read in its own layout.
+    void ForgetMonitor();
     bool Erase();                                        // by route
     bool WriteSettings(const DeviceSettings& settings);  // by route
     // Dongle route: 7/1 and 7/2 into the information block.
@@ -162,6 +174,9 @@ private:
     std::uint64_t partialWrites_ = 0;
     int packetCount_ = 0;
     int lastTransfer_ = kBridgeOk;
+    // The model the last information read's own block named (none: it named
+    // no known model, or the read failed).
+    std::optional<int> infoModel_;
     TimePoint lastPublication_{};
 };
 

@@ -4,53 +4,114 @@
 
 namespace halvaro::device {
 
-bool DeviceLinkState::TryPost(std::uint8_t code) {
-    std::uint16_t now = mailbox_.load();
+namespace {
+
+constexpr std::uint32_t kCodeMask = 0xFF;
+constexpr std::uint32_t kResultMask = 0xFF00;
+constexpr std::uint32_t kPostMask = 0xFFFF0000;
+
+constexpr std::uint8_t CodeOf(std::uint32_t word) {
+    return static_cast<std::uint8_t>(word & kCodeMask);
+}
+constexpr std::uint16_t PostOf(std::uint32_t word) {
+    return static_cast<std::uint16_t>(word >> 16);
+}
+constexpr std::uint32_t WithResult(std::uint32_t word, std::uint8_t result) {
+    return (word & ~kResultMask) | std::uint32_t{result} << 8;
+}
+constexpr bool Holds(std::uint32_t word, CommandTicket ticket) {
+    return ticket.code != kCommandNone && CodeOf(word) == ticket.code &&
+           PostOf(word) == ticket.post;
+}
+
+}  // namespace
+
+std::optional<CommandTicket> DeviceLinkState::Post(std::uint8_t code) {
+    std::uint32_t now = mailbox_.load();
+    std::uint16_t post;
     do {
-        if ((now & 0xFF) != 0) return false;
+        if (CodeOf(now) != kCommandNone) return std::nullopt;
+        post = static_cast<std::uint16_t>(PostOf(now) + 1);
+        if (post == 0) post = 1;  // 0 means "no post"
     } while (!mailbox_.compare_exchange_weak(
-        now, static_cast<std::uint16_t>(kResultWaiting << 8 | code)));
+        now, std::uint32_t{post} << 16 | std::uint32_t{kResultWaiting} << 8 | code));
+    NotifyChange();
+    return CommandTicket{code, post};
+}
+
+CommandTicket DeviceLinkState::TakeCommand() {
+    const std::uint32_t now = mailbox_.load();
+    const CommandTicket ticket{CodeOf(now), PostOf(now)};
+    if (ticket.code != kCommandNone) takenPost_.store(ticket.post);
+    return ticket;
+}
+
+bool DeviceLinkState::CompleteCommand(CommandTicket ticket, std::uint8_t result) {
+    std::uint32_t now = mailbox_.load();
+    do {
+        if (!Holds(now, ticket)) return false;
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now & ~kCodeMask, result)));
+    NotifyChange();
+    return true;
+}
+
+bool DeviceLinkState::SetCommandResultOf(CommandTicket ticket, std::uint8_t result) {
+    std::uint32_t now = mailbox_.load();
+    do {
+        if (!Holds(now, ticket)) return false;
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now, result)));
+    NotifyChange();
+    return true;
+}
+
+bool DeviceLinkState::ClearCommandMailboxIf(CommandTicket ticket) {
+    std::uint32_t now = mailbox_.load();
+    do {
+        if (!Holds(now, ticket)) return false;
+    } while (!mailbox_.compare_exchange_weak(now, now & ~kCodeMask));
     NotifyChange();
     return true;
 }
 
 void DeviceLinkState::SetCommandResult(std::uint8_t result) {
-    std::uint16_t now = mailbox_.load();
-    while (!mailbox_.compare_exchange_weak(
-        now, static_cast<std::uint16_t>(result << 8 | (now & 0xFF)))) {
+    std::uint32_t now = mailbox_.load();
+    while (!mailbox_.compare_exchange_weak(now, WithResult(now, result))) {
     }
     NotifyChange();
 }
 
 bool DeviceLinkState::ReplaceCommandResult(std::uint8_t from, std::uint8_t to) {
-    std::uint16_t now = mailbox_.load();
+    std::uint32_t now = mailbox_.load();
     do {
-        if ((now >> 8) != from) return false;
-    } while (
-        !mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(to << 8 | (now & 0xFF))));
+        if (((now & kResultMask) >> 8) != from) return false;
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now, to)));
     NotifyChange();
     return true;
 }
 
 void DeviceLinkState::ClearCommandMailbox() {
-    mailbox_.fetch_and(0xFF00);
+    mailbox_.fetch_and(~kCodeMask);
     NotifyChange();
 }
 
 bool DeviceLinkState::CompleteCommand(std::uint8_t code, std::uint8_t result) {
-    std::uint16_t now = mailbox_.load();
+    // Once the worker has taken a post, only that post is ended here; before
+    // (a handler run on its own, in tests) the code alone decides.
+    const std::uint16_t taken = takenPost_.load();
+    std::uint32_t now = mailbox_.load();
     do {
-        if ((now & 0xFF) != code) return false;
-    } while (!mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(result << 8)));
+        if (CodeOf(now) != code || code == kCommandNone) return false;
+        if (taken != 0 && PostOf(now) != taken) return false;
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now & ~kCodeMask, result)));
     NotifyChange();
     return true;
 }
 
 bool DeviceLinkState::ClearCommandMailboxIf(std::uint8_t code) {
-    std::uint16_t now = mailbox_.load();
+    std::uint32_t now = mailbox_.load();
     do {
-        if ((now & 0xFF) != code) return false;
-    } while (!mailbox_.compare_exchange_weak(now, static_cast<std::uint16_t>(now & 0xFF00)));
+        if (CodeOf(now) != code) return false;
+    } while (!mailbox_.compare_exchange_weak(now, now & ~kCodeMask));
     NotifyChange();
     return true;
 }
@@ -69,6 +130,13 @@ void DeviceLinkState::SetDeviceChangeCode(std::uint8_t code) {
 
 void DeviceLinkState::ClearDeviceChangePending() {
     change_.fetch_and(static_cast<std::uint16_t>(~kPendingBit));
+}
+
+bool DeviceLinkState::FinishDeviceChange(DeviceChangeSnapshot seen,
+                                         std::optional<std::uint8_t> code) {
+    std::uint16_t expected =
+        static_cast<std::uint16_t>(seen.code | (seen.pending ? kPendingBit : 0));
+    return change_.compare_exchange_strong(expected, code.value_or(seen.code));
 }
 
 void DeviceLinkState::OnDeviceChange(DeviceChange change) {
@@ -165,14 +233,25 @@ void DeviceLinkState::WaitForChange(std::chrono::milliseconds timeout) {
     wake_.wait_for(lock, timeout);
 }
 
-bool PostDeviceCommand(DeviceLinkState& state, std::uint8_t code, const EventPump& pump) {
+namespace {
+
+// Posts when the slot is free, trying for up to 3 s and pumping events
+// between tries.
+std::optional<CommandTicket> PostWithin3s(DeviceLinkState& state, std::uint8_t code,
+                                          const EventPump& pump) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (;;) {
-        if (state.TryPost(code)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (const auto ticket = state.Post(code)) return ticket;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         if (pump) pump();
         state.WaitForChange(std::chrono::milliseconds(10));
     }
+}
+
+}  // namespace
+
+bool PostDeviceCommand(DeviceLinkState& state, std::uint8_t code, const EventPump& pump) {
+    return PostWithin3s(state, code, pump).has_value();
 }
 
 std::uint8_t WaitForCommandResult(DeviceLinkState& state, int maxPasses, const EventPump& pump,
@@ -189,10 +268,12 @@ std::uint8_t WaitForCommandResult(DeviceLinkState& state, int maxPasses, const E
 
 std::uint8_t RunDeviceCommand(DeviceLinkState& state, std::uint8_t code, int maxPasses,
                               const EventPump& pump) {
-    if (!PostDeviceCommand(state, code, pump)) return kResultFailed;
+    const auto ticket = PostWithin3s(state, code, pump);
+    if (!ticket) return kResultFailed;
     // A download reports 5 while it runs: that is not its end.
     const std::uint8_t result = WaitForCommandResult(state, maxPasses, pump, true);
-    if (result != kResultDone) state.ClearCommandMailboxIf(code);
+    // Only this post is taken back: a later one of another window stays.
+    if (result != kResultDone) state.ClearCommandMailboxIf(*ticket);
     return result;
 }
 

@@ -1,11 +1,15 @@
 // DeviceLinkState: the one record the device worker and the windows share.
 //
 // Flags and numbers are atomics, each with the writers named beside it. The
-// mailbox and the result live in one atomic word, so that a post stores the
-// code and the waiting state 56 in a single step and the worker can never
-// see the one without the other; the device-change code and its pending
-// flag share a word for the same reason. Texts, blocks and settings are
-// copied in and out under dataMutex_.
+// mailbox, the result and the number of the post live in one atomic word, so
+// that a post stores the code and the waiting state 56 in a single step and
+// the worker can never see the one without the other; the device-change code
+// and its pending flag share a word for the same reason. Texts, blocks and
+// settings are copied in and out under dataMutex_.
+//
+// Every post gets a number. The worker takes the post it runs (TakeCommand)
+// and ends only that post: a window that gave up and posted the same code
+// again keeps its new post, which then runs on its own.
 #pragma once
 
 #include <array>
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,22 +80,46 @@ struct LastSavedRecordInfo {
 
 using MeasurementHeaderBytes = std::array<std::uint8_t, 256>;
 
+// One post: its code and its number (never 0).
+struct CommandTicket {
+    std::uint8_t code = kCommandNone;
+    std::uint16_t post = 0;
+    bool operator==(const CommandTicket&) const = default;
+};
+
 class DeviceLinkState {
 public:
     // --- Mailbox and result ------------------------------------------------
     std::uint8_t CommandMailbox() const {
         return static_cast<std::uint8_t>(mailbox_.load() & 0xFF);
     }
-    std::uint8_t CommandResult() const { return static_cast<std::uint8_t>(mailbox_.load() >> 8); }
-    // When the mailbox is 0: stores `code` and the result 56 together.
-    [[nodiscard]] bool TryPost(std::uint8_t code);
+    std::uint8_t CommandResult() const {
+        return static_cast<std::uint8_t>((mailbox_.load() >> 8) & 0xFF);
+    }
+    // When the mailbox is 0: stores `code`, the result 56 and a new post
+    // number together.
+    [[nodiscard]] bool TryPost(std::uint8_t code) { return Post(code).has_value(); }
+    // As TryPost; the post's ticket, nullopt when the mailbox was busy.
+    [[nodiscard]] std::optional<CommandTicket> Post(std::uint8_t code);
+    // The worker: the post now in the mailbox (code 0 when none), which the
+    // code-only CompleteCommand below ends from now on.
+    CommandTicket TakeCommand();
+    // While that very post is still in the mailbox: clears it and sets
+    // `result` in one step.
+    bool CompleteCommand(CommandTicket ticket, std::uint8_t result);
+    // While that very post is still in the mailbox: sets its result (5 while
+    // a download runs).
+    bool SetCommandResultOf(CommandTicket ticket, std::uint8_t result);
+    // A window that gives up: clears the mailbox only while it holds its post.
+    bool ClearCommandMailboxIf(CommandTicket ticket);
     void SetCommandResult(std::uint8_t result);
     // Result `from` becomes `to`, atomically; false when it was not `from`.
     bool ReplaceCommandResult(std::uint8_t from, std::uint8_t to);
     void ClearCommandMailbox();
-    // The end of a command: while the mailbox still holds `code`, clears it
-    // and sets `result` in one step. A window that took its code back (and
-    // perhaps posted another) keeps its own mailbox and result.
+    // The end of a command: while the mailbox still holds `code` (and, once
+    // the worker has taken a post, that same post), clears it and sets
+    // `result` in one step. A window that took its code back (and perhaps
+    // posted it again) keeps its own mailbox and result.
     bool CompleteCommand(std::uint8_t code, std::uint8_t result);
     // Clears the mailbox only while it still holds `code`.
     bool ClearCommandMailboxIf(std::uint8_t code);
@@ -107,6 +136,11 @@ public:
     DeviceChangeSnapshot DeviceChangeNow() const;
     void SetDeviceChangeCode(std::uint8_t code);  // the pending flag stays as it is
     void ClearDeviceChangePending();
+    // The worker's end of an event it saw as `seen`: when nothing has changed
+    // since, clears the pending flag and sets `code` (the code seen when
+    // none is given) in one step. False, changing nothing, when the handler
+    // took a new event meanwhile: that one waits for the next cycle.
+    bool FinishDeviceChange(DeviceChangeSnapshot seen, std::optional<std::uint8_t> code = {});
 
     // The main window's device-change handler: an arrival or removal is
     // taken only while no earlier event waits for the worker.
@@ -156,7 +190,9 @@ private:
     static constexpr std::uint16_t kPendingBit = 0x100;
     void NotifyChange();
 
-    std::atomic<std::uint16_t> mailbox_{0};  // low byte CommandMailbox, high byte CommandResult
+    // Bits 0-7 CommandMailbox, 8-15 CommandResult, 16-31 the post's number.
+    std::atomic<std::uint32_t> mailbox_{0};
+    std::atomic<std::uint16_t> takenPost_{0};            // worker: the post it runs (0: none yet)
     std::atomic<std::uint16_t> change_{kDeviceRemoved};  // low byte code, kPendingBit pending
 
     // Guards progressText_, currentFileText_, lastSaved_, settings_,

@@ -7,12 +7,38 @@ namespace halvaro::device {
 SharedBridge::SharedBridge(std::unique_ptr<Bridge> bridge, std::shared_ptr<Clock> clock)
     : bridge_(std::move(bridge)), clock_(std::move(clock)) {}
 
+SharedBridge::Exchange& SharedBridge::Exchange::operator=(Exchange&& other) noexcept {
+    if (this != &other) {
+        End();
+        bridge_ = std::exchange(other.bridge_, nullptr);
+    }
+    return *this;
+}
+
+void SharedBridge::Exchange::End() {
+    SharedBridge* b = std::exchange(bridge_, nullptr);
+    if (b == nullptr) return;
+    if (--b->exchangeDepth_ > 0) return;
+    b->exchangeOwner_.store(std::thread::id{});
+    b->mutex_.unlock();
+}
+
+SharedBridge::Exchange SharedBridge::BeginExchange(std::chrono::milliseconds lockWait) {
+    if (!InExchange()) {
+        if (!mutex_.try_lock_for(lockWait)) return Exchange{};
+        exchangeOwner_.store(std::this_thread::get_id());
+    }
+    ++exchangeDepth_;
+    return Exchange{this};
+}
+
 std::size_t SharedBridge::Write(ByteSpan data, std::uint32_t writeTimeoutMs,
                                 std::chrono::milliseconds lockWait, int* transfer) {
-    writes_.fetch_add(1);
     int status = kBridgeNotOpen;
     const auto written = WithLock(
         [&](Bridge& b) {
+            // Without a handle the write does nothing, flushes nothing.
+            if (b.status() != kBridgeNotOpen) writes_.fetch_add(1);
             const std::size_t n = b.Write(data, writeTimeoutMs);
             status = b.lastTransferStatus();
             return n;

@@ -22,8 +22,8 @@ struct USBThread::Worker {
     void Run(std::stop_token stop);
     void Cycle(DeviceLink& link, WorkerContext& context);
     bool OpenFirstBridge();
-    bool HandleHeld();
-    void CloseHandle();
+    std::optional<bool> HandleHeld();
+    bool CloseHandle(DeviceLink& link);
     void Unlink();
     void LinkDongle(DeviceLink& link);
     void RunMailbox(DeviceLink& link, WorkerContext& context, bool dongle);
@@ -98,6 +98,9 @@ void USBThread::Worker::Run(std::stop_token stop) {
             state->BleMode.load() ? 10 : std::max(1, state->WorkerPollInterval.load());
         bridge->clock().SleepFor(std::chrono::milliseconds(pause), stop);
     }
+    // The handle stays open at the end, but what was read from the monitor
+    // is not taken for a later link's.
+    link.ForgetMonitor();
     {
         std::lock_guard lock(doneMutex);
         done = true;
@@ -105,14 +108,18 @@ void USBThread::Worker::Run(std::stop_token stop) {
     doneCv.notify_all();
 }
 
-bool USBThread::Worker::HandleHeld() {
-    return bridge->WithLock([](Bridge& b) { return b.IsOpened() == kBridgeOk; }).value_or(true);
+std::optional<bool> USBThread::Worker::HandleHeld() {
+    // nullopt when the bridge stayed busy: not known this time.
+    return bridge->WithLock([](Bridge& b) { return b.IsOpened() == kBridgeOk; });
 }
 
-void USBThread::Worker::CloseHandle() {
-    bridge->WithLock([](Bridge& b) {
-        if (b.IsOpened() == kBridgeOk || b.status() != kBridgeNotOpen) b.Close();
-    });
+bool USBThread::Worker::CloseHandle(DeviceLink& link) {
+    link.ForgetMonitor();
+    return bridge
+        ->WithLock([](Bridge& b) {
+            if (b.IsOpened() == kBridgeOk || b.status() != kBridgeNotOpen) b.Close();
+        })
+        .has_value();
 }
 
 bool USBThread::Worker::OpenFirstBridge() {
@@ -140,35 +147,43 @@ void USBThread::Worker::Unlink() {
 void USBThread::Worker::Cycle(DeviceLink& link, WorkerContext& context) {
     DeviceLinkState& s = *state;
 
-    // 1. Device changes.
+    // 1. Device changes. An event is finished only as it was seen at the
+    // start: one the handler takes meanwhile (a rescan takes seconds) stays
+    // pending for the next cycle.
     if (s.RescanRequest.load()) {
-        CloseHandle();
+        const auto seen = s.DeviceChangeNow();
+        CloseHandle(link);
         const bool linked = OpenFirstBridge() && link.Probe() != ProbeResult::Failed;
+        s.RescanRequest.store(false);
         if (linked) {
-            s.SetDeviceChangeCode(kDeviceArrived);
+            // The code goes out before the flag: whoever sees the monitor
+            // linked also sees code 149.
+            s.FinishDeviceChange(seen, kDeviceArrived);
             s.UsbLinked.store(true);
         } else {
+            // The device-change code stays as it was.
             Unlink();
-            CloseHandle();
-            // Nothing answers: commands fail at once instead of talking to
-            // a closed bridge.
-            s.SetDeviceChangeCode(kDeviceRemoved);
+            CloseHandle(link);
+            s.FinishDeviceChange(seen);
         }
-        s.RescanRequest.store(false);
-        s.ClearDeviceChangePending();
     } else if (const auto change = s.DeviceChangeNow(); change.pending) {
         if (change.code == kDeviceArrived) {
-            if (!HandleHeld()) {
-                if (OpenFirstBridge() && link.Probe() != ProbeResult::Failed)
-                    s.UsbLinked.store(true);
-                else
-                    CloseHandle();
+            // A bridge too busy to tell leaves the arrival for the next cycle.
+            if (const auto held = HandleHeld()) {
+                if (!*held) {
+                    if (OpenFirstBridge() && link.Probe() != ProbeResult::Failed)
+                        s.UsbLinked.store(true);
+                    else
+                        CloseHandle(link);
+                }
+                s.FinishDeviceChange(change);
             }
         } else if (change.code == kDeviceRemoved) {
-            CloseHandle();
             Unlink();
+            if (CloseHandle(link)) s.FinishDeviceChange(change);
+        } else {
+            s.FinishDeviceChange(change);
         }
-        s.ClearDeviceChangePending();
     }
     if (context.stop.stop_requested()) return;
 
@@ -210,9 +225,15 @@ void USBThread::Worker::LinkDongle(DeviceLink& link) {
 
 void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, bool dongle) {
     DeviceLinkState& s = *state;
-    const std::uint8_t code = s.CommandMailbox();
+    // Only this post is ended, whatever a window does with the mailbox
+    // while it runs.
+    const CommandTicket ticket = s.TakeCommand();
+    const std::uint8_t code = ticket.code;
     if (code == kCommandNone) return;
-    const auto finish = [&](bool ok) { s.CompleteCommand(code, ok ? kResultDone : kResultFailed); };
+    context.command = ticket;
+    const auto finish = [&](bool ok) {
+        s.CompleteCommand(ticket, ok ? kResultDone : kResultFailed);
+    };
     const auto transfer = [&](const TransferHandler& handler) {
         if (handler)
             handler(context);

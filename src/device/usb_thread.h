@@ -5,9 +5,13 @@
 //
 // One cycle:
 //   1. Device changes. A rescan request closes the handle, opens the first
-//      usable bridge and probes it (linked: code 149). A pending arrival
-//      opens and probes only when no handle is held; a pending removal
-//      closes the handle and clears the link flags.
+//      usable bridge and probes it (linked: code 149; not linked: the code
+//      stays). A pending arrival opens and probes only when no handle is
+//      held (a bridge too busy to tell leaves it pending); a pending removal
+//      closes the handle and clears the link flags. Only the event seen at
+//      the start is finished: one that comes meanwhile waits for the next
+//      cycle. Whenever the handle is closed or a probe fails, the link
+//      forgets the monitor (model code, information block).
 //   2. On the dongle route: the dongle cycle (one packet within 10 ms, then
 //      the mailbox), and the cycle ends.
 //   3. Direct route, code 149, nothing pending, information requested: the
@@ -30,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -46,10 +51,16 @@ struct WorkerContext {
     std::stop_token stop;
     // The dongle route's record count of the last 0x26 (0 before).
     int dongleRecordCount = 0;
+    // The post being run. A window may give up and post the same code again
+    // meanwhile; only this post is ended.
+    CommandTicket command{};
 };
 
-// Runs one mailbox command. It ends the command itself, normally with
-// state.CompleteCommand(code, result).
+// Runs one mailbox command. It ends the command itself, with
+// state.CompleteCommand(context.command, result) (or CompleteCommand(code,
+// result), which ends the same post), and reports a running download with
+// state.SetCommandResultOf(context.command, 5). Each request and its reply
+// run inside a SharedBridge::Exchange.
 using TransferHandler = std::function<void(WorkerContext&)>;
 
 struct TransferHandlers {

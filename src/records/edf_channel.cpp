@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cmath>
 
 #include "util/text.h"
 
@@ -67,11 +68,25 @@ Result<MillivoltScale> MillivoltScaleOf(const EDF_RECORD& edf, std::size_t chann
                          fmt::format("{}: unknown physical dimension \"{}\" (expected uV, mV or V)",
                                      name, ch.physicalDimension));
     MillivoltScale s;
-    s.physicalMinimum = ch.physicalMinimum;
+    s.offsetMv = ch.physicalMinimum * *mvPerUnit;
     s.digitalMinimum = ch.digitalMinimum;
-    s.unitsPerDigit = (ch.physicalMaximum - ch.physicalMinimum) /
-                      (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum);
-    s.millivoltsPerUnit = *mvPerUnit;
+    s.millivoltsPerDigit = (ch.physicalMaximum - ch.physicalMinimum) /
+                           (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum) *
+                           *mvPerUnit;
+    if (!std::isfinite(s.millivoltsPerDigit) || s.millivoltsPerDigit == 0 ||
+        !std::isfinite(s.offsetMv))
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: the channel's limits give no usable scale ({} to {})",
+                                     name, ch.physicalMinimum, ch.physicalMaximum));
+    // The mapping is linear: when both ends of the 16-bit range give a
+    // finite voltage, every sample does.
+    for (const std::int16_t end : {std::int16_t{-32768}, std::int16_t{32767}}) {
+        const double value = s.offsetMv + (end - s.digitalMinimum) * s.millivoltsPerDigit;
+        if (!std::isfinite(static_cast<float>(value)))
+            return MakeError(ErrorCode::BadLayout,
+                             fmt::format("{}: a sample of {} is beyond any voltage ({} mV)", name,
+                                         end, value));
+    }
     return s;
 }
 

@@ -34,15 +34,15 @@ double ChannelRate(const EDF_RECORD& edf, std::size_t channel);
 // A channel's digital values in millivolts, as the header's limits and
 // physical dimension state them.
 struct MillivoltScale {
-    double physicalMinimum = 0;
+    double offsetMv = 0;           // physical minimum, in mV
     double digitalMinimum = 0;
-    double unitsPerDigit = 1;
-    double millivoltsPerUnit = 1;
+    double millivoltsPerDigit = 1;
     float operator()(std::int16_t digital) const {
-        return static_cast<float>(
-            (physicalMinimum + (digital - digitalMinimum) * unitsPerDigit) * millivoltsPerUnit);
+        return static_cast<float>(offsetMv + (digital - digitalMinimum) * millivoltsPerDigit);
     }
 };
+// Refuses limits that give no scale, or one under which some digital value
+// lies beyond any voltage a float holds.
 Result<MillivoltScale> MillivoltScaleOf(const EDF_RECORD& edf, std::size_t channel,
                                         const std::string& name);
 

@@ -15,6 +15,7 @@
 #include "app/device_notices.h"
 #include "app/device_notifications.h"
 #include "app/gui_support.h"
+#include "app/instance_lock.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
@@ -379,6 +380,59 @@ TEST_F(DemoMode, AnUnknownModelStartsTheProgramWithoutAMonitorAndSaysWhy) {
     ClickDownload();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(UsbPicture(), Picture::usb_x);
+}
+
+TEST_F(DemoMode, ASecondCopyOnTheRealBridgeRunsWithoutAMonitorAndSaysWhy) {
+    // Another copy, started with other documents, drives the bridge.
+    InstanceLock otherCopy;
+    ASSERT_EQ(otherCopy.AcquireFile(InstanceLock::BridgeLockFilePath()),
+              InstanceLock::Outcome::Acquired);
+    ModalScript script;
+    script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+        login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    });
+    main = std::make_unique<TECGMain>(FastOptions(docs.path()), MakeDeviceLink(std::nullopt));
+    link = dynamic_cast<WorkerDeviceLink*>(&main->link());
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(main->FormCreate());
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(link->workerRunning());
+    const std::string reason = link->UnavailableReason();
+    EXPECT_NE(reason.find("Another copy"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(InstanceLock::BridgeLockFilePath().string()), std::string::npos);
+    EXPECT_TRUE(Child<QWidget>("lblDemoNotice")->isVisible());
+    EXPECT_EQ(Child<QLabel>("lblDemoNotice")->text(), Text(TextKey::TextMonitorUnavailable));
+
+    const QString message = LinkUnavailableMessage(*link);
+    EXPECT_TRUE(message.startsWith(Text(TextKey::TextMonitorUnavailable)));
+    EXPECT_TRUE(message.contains(QString::fromStdString(reason)));
+    script.message(message);
+    ShowLinkUnavailableMessage(main->messageBox(), *link);
+    EXPECT_TRUE(script.done());
+    // A command fails at once.
+    script.message(kConnect);
+    ClickDownload();
+    EXPECT_TRUE(script.done());
+}
+
+TEST(BridgeLock, TheCopyOnTheRealBridgeHoldsItAndDemoModeTakesNone) {
+    InstanceLock probe;
+    {
+        auto demo = MakeDeviceLink(std::string("BPM-01"));
+        demo->PrepareStart();
+        demo->StartWorker();
+        EXPECT_EQ(probe.AcquireFile(InstanceLock::BridgeLockFilePath()),
+                  InstanceLock::Outcome::Acquired);
+        probe = InstanceLock();
+        demo->ShutDown();
+    }
+    auto real = MakeDeviceLink(std::nullopt);
+    real->PrepareStart();
+    real->StartWorker();
+    EXPECT_TRUE(real->UnavailableReason().empty());
+    EXPECT_EQ(probe.AcquireFile(InstanceLock::BridgeLockFilePath()),
+              InstanceLock::Outcome::AlreadyRunning);
+    real->ShutDown();
 }
 
 TEST(DeviceLinkMessages, NoMessageWhenTheLinkWorksAndAPlaceholderWithoutInformation) {

@@ -265,6 +265,88 @@ TEST(Erase, EmptiesTheMonitorOnBothRoutes) {
     }
 }
 
+// A dongle that answers the erase command with scripted packets.
+class ErasingDongle final : public Bridge {
+public:
+    explicit ErasingDongle(std::vector<std::uint8_t> answer) : answer_(std::move(answer)) {}
+
+    int CountBridges(std::uint32_t& n) override {
+        n = 1;
+        return kBridgeOk;
+    }
+    int DescriptiveString(std::uint32_t, std::string& t) override {
+        t = "dongle";
+        return kBridgeOk;
+    }
+    std::vector<BridgeInfo> LastEnumeration() const override { return {}; }
+    int IsOpened() override { return kBridgeOk; }
+    int OpenIndex(std::uint32_t) override { return kBridgeOk; }
+    int CloseHandle() override { return kBridgeOk; }
+    int PartNumber(std::uint8_t&, std::uint8_t&) override { return kBridgeOk; }
+    int SetUartConfig(const UartConfig&) override { return kBridgeOk; }
+    int GetUartConfig(UartConfig& c) override {
+        c = LinkUartConfig(kNormalSpeedCode);
+        return kBridgeOk;
+    }
+    int SetTimeouts(std::uint32_t, std::uint32_t) override { return kBridgeOk; }
+    int FlushBuffers(bool, bool receive) override {
+        if (receive) pending_.clear();
+        return kBridgeOk;
+    }
+    int WriteRaw(ByteSpan d, std::uint32_t& w) override {
+        w = static_cast<std::uint32_t>(d.size());
+        if (d[1] == kDongleDeviceCommand && d[5] == kDongleDeviceErase) pending_ = answer_;
+        return kBridgeOk;
+    }
+    int ReadRaw(MutableByteSpan b, std::uint32_t& r) override {
+        r = static_cast<std::uint32_t>(std::min(b.size(), pending_.size()));
+        std::copy_n(pending_.begin(), r, b.begin());
+        pending_.erase(pending_.begin(), pending_.begin() + r);
+        return r == b.size() ? kBridgeOk : kBridgeTimeout;
+    }
+
+private:
+    std::vector<std::uint8_t> answer_;
+    std::vector<std::uint8_t> pending_;
+};
+
+TEST(Erase, OnTheDongleRouteAnyPacketFromTheMonitorIsSuccessAndNothingIsFailure) {
+    const auto packet = [](std::initializer_list<std::uint8_t> head) {
+        std::vector<std::uint8_t> p(kDonglePacketSize, 0);
+        std::copy(head.begin(), head.end(), p.begin());
+        return p;
+    };
+    const auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto fromMonitor = packet({kDeviceTrafficMark, 3, 0x16, 0});  // not an echo of 6
+    const auto textEvent = packet({kEventText, 'O', 'K'});
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> answer;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"a packet of the monitor's own format", fromMonitor, true},
+        {"a dongle event first, then the monitor", join(textEvent, fromMonitor), true},
+        {"only a dongle event", textEvent, false},
+        {"silence", {}, false},
+    };
+    for (const Case& c : cases) {
+        auto clock = std::make_shared<FakeClock>();
+        SharedBridge bridge(std::make_unique<ErasingDongle>(c.answer), clock);
+        bridge.WithLock([](Bridge& b) { b.Open(0); });
+        DeviceLinkState state;
+        state.BleMode.store(true);
+        DeviceLink link(bridge, state);
+        EXPECT_EQ(link.Erase(), c.erased) << c.name;
+        if (c.answer.size() > kDonglePacketSize) {
+            EXPECT_EQ(state.LastEventCode.load(), kEventText) << c.name;
+        }
+    }
+}
+
 TEST(DongleRoute, InformationAndRecordCountsFillTheBlock) {
     EmulatedRig rig("BLE:BPM-02");
     rig.Open();

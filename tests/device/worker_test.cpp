@@ -227,8 +227,20 @@ TEST(Worker, ATransferThatFailsOutrightIsTakenAsAGoneBridge) {
     rig.emulator->SetPresenceListener({});
     rig.emulator->SetFaults(testing::DisconnectAfter(10));
     EXPECT_EQ(rig.Run(kCommandInformation), kResultFailed);
+    // The rescan finds nothing: unlinked, and the device-change code stays
+    // as it was; a command fails at once on the closed bridge.
     EXPECT_TRUE(Eventually([&] { return !rig.state->UsbLinked.load(); }));
-    EXPECT_EQ(rig.state->DeviceChangeCode(), kDeviceRemoved);
+    EXPECT_EQ(rig.state->DeviceChangeCode(), kDeviceArrived);
+    EXPECT_EQ(rig.Run(kCommandErase), kResultFailed);
+    EXPECT_EQ(rig.state->CommandMailbox(), 0);
+    // The next arrival links again.
+    rig.emulator->SetPresenceListener([s = rig.state](bool present) {
+        s->OnDeviceChange(present ? DeviceChange::Arrival : DeviceChange::Removal);
+    });
+    rig.emulator->SetFaults(emulator::FaultPlan{});
+    rig.emulator->Plug();
+    ASSERT_TRUE(Eventually([&] { return rig.state->UsbLinked.load(); }));
+    EXPECT_EQ(rig.Run(kCommandInformation), kResultDone);
 }
 
 TEST(Worker, PostedTransfersGoToTheInstalledHandler) {
