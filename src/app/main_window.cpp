@@ -29,6 +29,7 @@
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/record_tree_view.h"
+#include "app/rhythm_statistics_text.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
@@ -309,6 +310,8 @@ void TECGMain::BuildStatusStrip() {
         (*icon.view)->setFit(PictureView::Fit::Centre);
         left += 51;
     }
+    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {332, 41, 298, 14});
+    lblRhythmStatistics->setAlignment(Qt::AlignCenter);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.
@@ -745,6 +748,7 @@ void TECGMain::tabDataListChange() {
     pnlECG->setVisible(ecg);
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
+    lblRhythmStatistics->setVisible(ecg);
     tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
     if (ecg) {
         for (QWidget* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) panel->hide();
@@ -838,6 +842,7 @@ void TECGMain::DataListClick() {
         ClearRecordSummary();
         DrawEmptyChart();
         UpdateResultPanel();
+        ShowRhythmStatistics(std::nullopt);
         PrepareNoteMemo({});
         return;
     }
@@ -853,7 +858,14 @@ void TECGMain::DataListClick() {
         pnlECG->DrawRecording(ecgview::StripRecordingOf(*currentRecording_));
     }
     UpdateResultPanel();
+    ShowRhythmStatistics(loaded ? analysis::RhythmStatisticsOf(currentRecording_->analysis)
+                                : std::nullopt);
     PrepareNoteMemo(loaded ? path : std::filesystem::path());
+}
+
+void TECGMain::ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics) {
+    lblRhythmStatistics->setText(RhythmStatisticsLine(statistics));
+    lblRhythmStatistics->setToolTip(RhythmStatisticsDetail(statistics));
 }
 
 void TECGMain::bpDataListClick() {

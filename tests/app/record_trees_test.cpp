@@ -414,6 +414,19 @@ namespace {
 
 // "Export findings as CSV…": the ticked records, or all when none is
 // ticked, in time order; the records themselves stay as they were.
+TEST_F(RecordTrees, TheSelectedStripShowsItsRhythmStatistics) {
+    Start();
+    auto* line = Child<QLabel>("lblRhythmStatistics");
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));  // sinus rhythm at 72
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("RR 83"))) << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().startsWith(QStringLiteral("Heart rate 7")))
+        << line->toolTip().toStdString();
+    ecgTree->setCurrentItem(Item(ecgTree, 0));  // a month: nothing selected
+    EXPECT_TRUE(line->text().isEmpty());
+    ShowBpTab();
+    EXPECT_TRUE(line->isHidden());
+}
+
 TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
     Start();
     FindingsExport* exporter = nullptr;
