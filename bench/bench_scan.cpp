@@ -31,17 +31,17 @@ const std::filesystem::path& DayRecording() {
     static testing::TempDir dir;
     static const std::filesystem::path file = [] {
         std::vector<std::int16_t> ecg;
-        for (const auto rhythm : {SyntheticRhythm::Normal, SyntheticRhythm::Ectopic,
-                                  SyntheticRhythm::Irregular, SyntheticRhythm::Slow,
-                                  SyntheticRhythm::Fast}) {
+        for (const auto rhythm :
+             {SyntheticRhythm::Normal, SyntheticRhythm::Ectopic, SyntheticRhythm::Irregular,
+              SyntheticRhythm::Slow, SyntheticRhythm::Fast}) {
             const auto part = GenerateSyntheticEcg(SyntheticStrip(rhythm, 256, 9, 60000));
             ecg.insert(ecg.end(), part.begin(), part.end());
         }
         testing::ForeignChannel resp{.label = "Resp"};
         resp.sample = [](std::int64_t i) { return static_cast<std::int16_t>(i % 2000 - 1000); };
         // 1 uV per digit; the synthetic samples are at 109 units per mV.
-        testing::ForeignChannel lead{.label = "ECG", .physicalMinimum = -32768,
-                                     .physicalMaximum = 32767};
+        testing::ForeignChannel lead{
+            .label = "ECG", .physicalMinimum = -32768, .physicalMaximum = 32767};
         lead.sample = [ecg](std::int64_t i) {
             return static_cast<std::int16_t>(ecg[static_cast<std::size_t>(i) % ecg.size()] * 9);
         };
@@ -56,7 +56,9 @@ void BM_ScanDayInProcess(benchmark::State& state) {
     const auto& file = DayRecording();
     for (auto _ : state) {
         std::int64_t windows = 0;
-        auto summary = ScanEdfRecording({.file = file, .channel = "ECG", .toSeconds = {},
+        auto summary = ScanEdfRecording({.file = file,
+                                         .channel = "ECG",
+                                         .toSeconds = {},
                                          .threads = static_cast<int>(state.range(0))},
                                         [&](const WindowOutcome&) { ++windows; });
         if (!summary) state.SkipWithError(summary.error().message.c_str());
@@ -90,7 +92,8 @@ ChildRun RunChild(const std::vector<std::string>& args) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
     run.peakKb = usage.ru_maxrss;

@@ -58,8 +58,8 @@ std::string HeartRateCell(const AnalysisResult& r) {
 
 const std::vector<std::string>& StatisticsHeader() {
     static const std::vector<std::string> kHeader = {
-        "NN intervals",  "HR min (bpm)", "HR mean (bpm)", "HR max (bpm)",
-        "Mean RR (ms)",  "SDNN (ms)",    "RMSSD (ms)",    "pNN50 (%)"};
+        "NN intervals", "HR min (bpm)", "HR mean (bpm)", "HR max (bpm)",
+        "Mean RR (ms)", "SDNN (ms)",    "RMSSD (ms)",    "pNN50 (%)"};
     return kHeader;
 }
 
@@ -69,9 +69,14 @@ std::vector<std::string> StatisticsCells(const std::optional<RhythmStatistics>& 
     // variability figures with one decimal, where it still means something.
     const auto whole = [](double v) { return fmt::format("{:.0f}", v); };
     const auto tenth = [](double v) { return fmt::format("{:.1f}", v); };
-    return {std::to_string(s->intervals), whole(s->heartRateMin), whole(s->heartRateMean),
-            whole(s->heartRateMax),       whole(s->meanRrMs),     tenth(s->sdnnMs),
-            tenth(s->rmssdMs),            tenth(s->pnn50Percent)};
+    return {std::to_string(s->intervals),
+            whole(s->heartRateMin),
+            whole(s->heartRateMean),
+            whole(s->heartRateMax),
+            whole(s->meanRrMs),
+            tenth(s->sdnnMs),
+            tenth(s->rmssdMs),
+            tenth(s->pnn50Percent)};
 }
 
 }  // namespace halvaro::analysis

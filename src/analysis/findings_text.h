@@ -21,7 +21,8 @@ inline constexpr int kDefaultLowerRate = 60;
 // "unstable signal", "fast heart rate", "slow heart rate", "pause",
 // "irregular rhythm", "abnormal rhythm", "abnormal waveform"; "none" when
 // there is nothing to report.
-std::vector<std::string> FindingWords(const AnalysisResult& result, int upperRate = kDefaultUpperRate,
+std::vector<std::string> FindingWords(const AnalysisResult& result,
+                                      int upperRate = kDefaultUpperRate,
                                       int lowerRate = kDefaultLowerRate);
 std::string JoinFindings(const std::vector<std::string>& words);  // "pause; irregular rhythm"
 inline constexpr const char* kNoFinding = "none";

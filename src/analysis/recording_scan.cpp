@@ -28,8 +28,7 @@ constexpr std::int64_t kRecordsPerRead = 256;
 
 }  // namespace
 
-Result<ScanSummary> ScanEdfRecording(const ScanRequest& request,
-                                     const WindowScanner::Sink& sink) {
+Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowScanner::Sink& sink) {
     const std::string name = request.file.string();
     auto reader = records::EdfStreamReader::Open(request.file);
     if (!reader) return reader.error();

@@ -22,8 +22,8 @@ inline constexpr int kScanGain = 109;
 
 struct ScanRequest {
     std::filesystem::path file;
-    std::string channel;            // number from 1 or label; empty: the ECG-like one
-    double fromSeconds = 0;         // start of the scanned stretch
+    std::string channel;              // number from 1 or label; empty: the ECG-like one
+    double fromSeconds = 0;           // start of the scanned stretch
     std::optional<double> toSeconds;  // its end; nothing: the end of the recording
     int threads = 2;
 };
@@ -31,10 +31,10 @@ struct ScanRequest {
 struct ScanSummary {
     std::size_t channel = 0;  // from 0
     std::string channelLabel;
-    double channelRate = 0;        // samples per second as stored
-    double recordingSeconds = 0;   // length of the whole recording
+    double channelRate = 0;                 // samples per second as stored
+    double recordingSeconds = 0;            // length of the whole recording
     double fromSeconds = 0, toSeconds = 0;  // the stretch scanned
-    std::int64_t channelSamples = 0;  // of the stretch, at the stored rate
+    std::int64_t channelSamples = 0;        // of the stretch, at the stored rate
     std::int64_t windows = 0;
     std::int64_t analysedWindows = 0;  // neither too short nor unanalysable
     RhythmStatisticsAccumulator statistics;

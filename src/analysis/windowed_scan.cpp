@@ -68,8 +68,8 @@ void WindowScanner::AnalyseBatch(std::size_t samples) {
         const auto span = windowSpan(w);
         WindowOutcome out;
         out.index = nextIndex_;
-        out.startSeconds = options_.firstWindowSeconds +
-                           static_cast<double>(nextIndex_) * kWindowSeconds;
+        out.startSeconds =
+            options_.firstWindowSeconds + static_cast<double>(nextIndex_) * kWindowSeconds;
         out.lengthSeconds = static_cast<double>(span.size()) / kScanRate;
         out.tooShort = span.size() < shortest;
         out.result = out.tooShort ? nullptr : &results_[w];

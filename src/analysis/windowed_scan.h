@@ -25,10 +25,10 @@ inline constexpr int kShortestWindowSeconds = 10;
 inline constexpr std::size_t kWindowSamples = kScanRate * kWindowSeconds;
 
 struct WindowOutcome {
-    std::int64_t index = 0;     // 0 for the first window
-    double startSeconds = 0;    // from the start of the recording
-    double lengthSeconds = 0;   // 30 except perhaps for the last
-    bool tooShort = false;      // under 10 s: not analysed, `result` is null
+    std::int64_t index = 0;    // 0 for the first window
+    double startSeconds = 0;   // from the start of the recording
+    double lengthSeconds = 0;  // 30 except perhaps for the last
+    bool tooShort = false;     // under 10 s: not analysed, `result` is null
     const AnalysisResult* result = nullptr;
     // Time in the recording of a beat of `result` at 128 per second.
     double BeatSeconds(std::int32_t rPosition) const { return startSeconds + rPosition / 128.0; }

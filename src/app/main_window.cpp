@@ -310,8 +310,8 @@ void TECGMain::BuildStatusStrip() {
         (*icon.view)->setFit(PictureView::Fit::Centre);
         left += 51;
     }
-    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {332, 41, 298, 14});
-    lblRhythmStatistics->setAlignment(Qt::AlignCenter);
+    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
+    lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.

@@ -5,8 +5,12 @@
 namespace halvaro::app {
 
 namespace {
-QString Whole(double v) { return QString::number(v, 'f', 0); }
-QString Tenth(double v) { return QString::number(v, 'f', 1); }
+QString Whole(double v) {
+    return QString::number(v, 'f', 0);
+}
+QString Tenth(double v) {
+    return QString::number(v, 'f', 1);
+}
 }  // namespace
 
 QString RhythmStatisticsLine(const std::optional<analysis::RhythmStatistics>& s) {

@@ -173,7 +173,7 @@ namespace halvaro::app {
     X(TextExportFindings, "Export findings as CSV\u2026")                    \
     X(TextCsvFiles, "CSV files (*.csv)")                                    \
     X(TextExportFailed, "The findings could not be exported:")              \
-    X(TextRhythmStatisticsLine, "RR %1 ms   SDNN %2 ms   RMSSD %3 ms   pNN50 %4 %") \
+    X(TextRhythmStatisticsLine, "RR %1 ms  SDNN %2 ms  RMSSD %3 ms  pNN50 %4 %") \
     X(TextRhythmStatisticsDetail,                                           \
       "Heart rate %1 to %3 bpm, mean %2 bpm, from %4 normal intervals")      \
     X(TextMonitorUnavailable, "This copy runs without a monitor.")          \

@@ -34,7 +34,9 @@ std::string ClockText(double seconds) {
     return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
 }
 
-std::string SecondsText(double seconds) { return fmt::format("{:.1f}", seconds); }
+std::string SecondsText(double seconds) {
+    return fmt::format("{:.1f}", seconds);
+}
 
 // A label from a foreign file, safe on a terminal and in a cell.
 std::string PrintableLabel(std::string label) {
@@ -105,8 +107,8 @@ void Collect(Collected& c, const WindowOutcome& w, const ScanOptions& o) {
                 const BeatSlot& b = r.beats[static_cast<std::size_t>(i)];
                 const double t = w.BeatSeconds(b.rPosition);
                 beats.push_back({{"time", t}, {"class", b.beatClass}});
-                c.beats.rows.push_back({fmt::format("{:.3f}", t), ClockText(t),
-                                        BeatClassWord(b.beatClass)});
+                c.beats.rows.push_back(
+                    {fmt::format("{:.3f}", t), ClockText(t), BeatClassWord(b.beatClass)});
             }
             j["beats"] = std::move(beats);
         }
@@ -117,8 +119,8 @@ void Collect(Collected& c, const WindowOutcome& w, const ScanOptions& o) {
 
 int RunScan(const ScanOptions& o) {
     Collected c;
-    c.windows.header = {"Start (s)", "Start (h:mm:ss)", "Length (s)", "Heart rate (bpm)",
-                        "Findings",  "Ectopic beats"};
+    c.windows.header = {"Start (s)",        "Start (h:mm:ss)", "Length (s)",
+                        "Heart rate (bpm)", "Findings",        "Ectopic beats"};
     const auto& statisticsHeader = StatisticsHeader();
     c.windows.header.insert(c.windows.header.end(), statisticsHeader.begin(),
                             statisticsHeader.end());

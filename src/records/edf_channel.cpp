@@ -83,9 +83,9 @@ Result<MillivoltScale> MillivoltScaleOf(const EDF_RECORD& edf, std::size_t chann
     for (const std::int16_t end : {std::int16_t{-32768}, std::int16_t{32767}}) {
         const double value = s.offsetMv + (end - s.digitalMinimum) * s.millivoltsPerDigit;
         if (!std::isfinite(static_cast<float>(value)))
-            return MakeError(ErrorCode::BadLayout,
-                             fmt::format("{}: a sample of {} is beyond any voltage ({} mV)", name,
-                                         end, value));
+            return MakeError(
+                ErrorCode::BadLayout,
+                fmt::format("{}: a sample of {} is beyond any voltage ({} mV)", name, end, value));
     }
     return s;
 }

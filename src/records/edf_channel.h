@@ -34,7 +34,7 @@ double ChannelRate(const EDF_RECORD& edf, std::size_t channel);
 // A channel's digital values in millivolts, as the header's limits and
 // physical dimension state them.
 struct MillivoltScale {
-    double offsetMv = 0;           // physical minimum, in mV
+    double offsetMv = 0;  // physical minimum, in mV
     double digitalMinimum = 0;
     double millivoltsPerDigit = 1;
     float operator()(std::int16_t digital) const {

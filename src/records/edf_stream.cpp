@@ -37,11 +37,11 @@ Result<EdfStreamReader> EdfStreamReader::Open(const std::filesystem::path& path)
     std::vector<std::uint8_t> head(kEdfFixedHeaderSize);
     const std::size_t got = std::fread(head.data(), 1, head.size(), r.file_.get());
     if (got < kEdfFixedHeaderSize)
-        return MakeError(ErrorCode::TooShort,
-                         fmt::format("{}: file is shorter than an EDF header ({} bytes)", r.name_,
-                                     got));
-    const auto signals = ParseInteger(Trim(std::string_view(
-        reinterpret_cast<const char*>(head.data()) + kSignalCountOffset, 4)));
+        return MakeError(
+            ErrorCode::TooShort,
+            fmt::format("{}: file is shorter than an EDF header ({} bytes)", r.name_, got));
+    const auto signals = ParseInteger(
+        Trim(std::string_view(reinterpret_cast<const char*>(head.data()) + kSignalCountOffset, 4)));
     if (signals && *signals > 0 && *signals < std::numeric_limits<std::int16_t>::max()) {
         head.resize(kEdfFixedHeaderSize * static_cast<std::size_t>(*signals + 1));
         const std::size_t more = std::fread(head.data() + kEdfFixedHeaderSize, 1,
@@ -71,7 +71,8 @@ Result<EdfStreamReader> EdfStreamReader::Open(const std::filesystem::path& path)
     std::uint64_t perRecord = 0;
     for (const auto& ch : r.header_.channels)
         perRecord += static_cast<std::uint64_t>(ch.samplesPerDataRecord);
-    const std::uint64_t dataBytes = fileSize - std::min<std::uint64_t>(fileSize, r.header_.dataOffset);
+    const std::uint64_t dataBytes =
+        fileSize - std::min<std::uint64_t>(fileSize, r.header_.dataOffset);
     const std::uint64_t count = static_cast<std::uint64_t>(*records);
     if (perRecord == 0 || (count != 0 && perRecord * 2 > dataBytes / count))
         return MakeError(ErrorCode::BadLayout,
@@ -79,14 +80,14 @@ Result<EdfStreamReader> EdfStreamReader::Open(const std::filesystem::path& path)
                                      "file holds {} samples",
                                      r.name_, *records, perRecord, dataBytes / 2));
     r.header_.dataRecordCount = static_cast<std::int32_t>(*records);
-    r.header_.totalDuration = static_cast<std::int32_t>(std::min<long long>(
-        static_cast<long long>(*records) * r.header_.recordDuration,
-        std::numeric_limits<std::int32_t>::max()));
+    r.header_.totalDuration = static_cast<std::int32_t>(
+        std::min<long long>(static_cast<long long>(*records) * r.header_.recordDuration,
+                            std::numeric_limits<std::int32_t>::max()));
     r.header_.dataBytes = static_cast<std::size_t>(count * perRecord * 2);
     for (auto& ch : r.header_.channels)
-        ch.sampleCount = static_cast<std::int32_t>(std::min<std::uint64_t>(
-            count * static_cast<std::uint64_t>(ch.samplesPerDataRecord),
-            std::numeric_limits<std::int32_t>::max()));
+        ch.sampleCount = static_cast<std::int32_t>(
+            std::min<std::uint64_t>(count * static_cast<std::uint64_t>(ch.samplesPerDataRecord),
+                                    std::numeric_limits<std::int32_t>::max()));
     r.recordBytes_ = static_cast<std::size_t>(perRecord * 2);
     if (auto s = r.Seek(0); !s) return s.error();
     return r;
@@ -129,7 +130,8 @@ Result<std::int64_t> EdfStreamReader::Read(std::size_t channel, std::int64_t rec
         out.resize(start + static_cast<std::size_t>(block) * perRecord);
         std::int16_t* dst = out.data() + start;
         for (std::int64_t b = 0; b < block; ++b) {
-            const std::uint8_t* src = buffer_.data() + static_cast<std::size_t>(b) * recordBytes_ + offset;
+            const std::uint8_t* src =
+                buffer_.data() + static_cast<std::size_t>(b) * recordBytes_ + offset;
             for (std::size_t i = 0; i < perRecord; ++i, src += 2)
                 *dst++ = static_cast<std::int16_t>(src[0] | (src[1] << 8));
         }

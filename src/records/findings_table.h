@@ -28,7 +28,8 @@ std::optional<RecordDay> ParseRecordDay(std::string_view text);
 // The records below an "ECG" folder, oldest first, whose day lies between
 // `from` and `to` (both included, either open).
 std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
-                                         std::optional<RecordDay> from, std::optional<RecordDay> to);
+                                         std::optional<RecordDay> from,
+                                         std::optional<RecordDay> to);
 
 // The table for `records` below `ecgFolder`, in the order given. A record
 // that cannot be read keeps its line, with the reason under findings.

@@ -67,10 +67,11 @@ std::string PlainCellText(std::string_view text) {
     for (char& c : out)
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
     // Runs of blanks left by line ends become one.
-    out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
-              out.end());
-    if (!out.empty() && (out.front() == '=' || out.front() == '+' || out.front() == '-' ||
-                         out.front() == '@'))
+    out.erase(
+        std::unique(out.begin(), out.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+        out.end());
+    if (!out.empty() &&
+        (out.front() == '=' || out.front() == '+' || out.front() == '-' || out.front() == '@'))
         out.insert(out.begin(), '\'');
     return out;
 }

@@ -75,7 +75,8 @@ TEST(WindowedScan, EveryWindowEqualsAnalysingItAlone) {
         });
         // Pieces of an odd size, so windows straddle them.
         for (std::size_t at = 0; at < samples.size(); at += 10007)
-            scanner.Push(std::span(samples).subspan(at, std::min<std::size_t>(10007, samples.size() - at)));
+            scanner.Push(
+                std::span(samples).subspan(at, std::min<std::size_t>(10007, samples.size() - at)));
         scanner.Finish();
 
         ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.minutes * 2 + 1));
@@ -93,7 +94,9 @@ TEST(WindowedScan, EveryWindowEqualsAnalysingItAlone) {
         EXPECT_DOUBLE_EQ(last.lengthSeconds, 12);
 
         // The findings land in the windows where they were put.
-        const auto window = [&](int minute) { return results[static_cast<std::size_t>(minute * 2)]; };
+        const auto window = [&](int minute) {
+            return results[static_cast<std::size_t>(minute * 2)];
+        };
         EXPECT_TRUE(window(c.pauseAt).pauseFinding);
         EXPECT_GE(window(c.ectopicAt).ectopyGrade, 3);
         EXPECT_FALSE(window(0).pauseFinding);
@@ -174,7 +177,8 @@ TEST(RecordingScan, TheChannelAskedForIsScannedAtFiveHundredPerSecond) {
     ForeignChannel lead{.label = "ECG II", .samplesPerRecord = 500};
     // 109 units per mV -> 0.1 uV per digit: 10000 / 109 digits per unit.
     lead.sample = [&](std::int64_t i) {
-        return static_cast<std::int16_t>(std::lround(ecg[static_cast<std::size_t>(i)] * 10000.0 / 109 / 10));
+        return static_cast<std::int16_t>(
+            std::lround(ecg[static_cast<std::size_t>(i)] * 10000.0 / 109 / 10));
     };
     lead.physicalMinimum = -32768;
     lead.physicalMaximum = 32767;  // 1 uV per digit
@@ -184,10 +188,10 @@ TEST(RecordingScan, TheChannelAskedForIsScannedAtFiveHundredPerSecond) {
     for (const std::string channel : {"2", "ecg ii", ""}) {
         SCOPED_TRACE(channel);
         std::vector<std::int16_t> rates;
-        auto summary = ScanEdfRecording({.file = file, .channel = channel, .toSeconds = {}},
-                                        [&](const WindowOutcome& w) {
-                                            rates.push_back(w.result ? w.result->meanHeartRate : -1);
-                                        });
+        auto summary = ScanEdfRecording(
+            {.file = file, .channel = channel, .toSeconds = {}}, [&](const WindowOutcome& w) {
+                rates.push_back(w.result ? w.result->meanHeartRate : -1);
+            });
         ASSERT_TRUE(summary) << summary.error().message;
         EXPECT_EQ(summary->channel, 1u);
         EXPECT_EQ(summary->channelRate, 500);
@@ -218,10 +222,14 @@ TEST(RecordingScan, ChannelsThatAreNoEcgAreRefusedWithAReason) {
     testing::WriteForeignEdf(file, {notes, slow, flat}, 40);
     const struct {
         std::string channel, says;
-    } cases[] = {{"1", "annotations"}, {"SpO2", "at least 100"}, {"3", "flat line"},
-                 {"4", "channels 1 to 3"}, {"Pleth", "no channel labelled"}};
+    } cases[] = {{"1", "annotations"},
+                 {"SpO2", "at least 100"},
+                 {"3", "flat line"},
+                 {"4", "channels 1 to 3"},
+                 {"Pleth", "no channel labelled"}};
     for (const auto& c : cases) {
-        auto r = ScanEdfRecording({.file = file, .channel = c.channel, .toSeconds = {}}, [](const WindowOutcome&) {});
+        auto r = ScanEdfRecording({.file = file, .channel = c.channel, .toSeconds = {}},
+                                  [](const WindowOutcome&) {});
         ASSERT_FALSE(r) << c.channel;
         EXPECT_NE(r.error().message.find(c.says), std::string::npos) << r.error().message;
     }
@@ -229,7 +237,8 @@ TEST(RecordingScan, ChannelsThatAreNoEcgAreRefusedWithAReason) {
     auto bytes = testing::FileBytes(file);
     bytes.resize(bytes.size() - 100);
     testing::WriteBytes(dir / "cut.edf", bytes);
-    auto cut = ScanEdfRecording({.file = dir / "cut.edf", .channel = "3", .toSeconds = {}}, [](const WindowOutcome&) {});
+    auto cut = ScanEdfRecording({.file = dir / "cut.edf", .channel = "3", .toSeconds = {}},
+                                [](const WindowOutcome&) {});
     ASSERT_FALSE(cut);
     EXPECT_NE(cut.error().message.find("claims"), std::string::npos) << cut.error().message;
 }

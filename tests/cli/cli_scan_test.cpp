@@ -31,10 +31,13 @@ std::filesystem::path TwoChannelEdf(const TempDir& dir) {
         analysis::SyntheticStrip(analysis::SyntheticRhythm::Ectopic, 500, 5, 95000));
     ForeignChannel resp{.label = "Resp", .samplesPerRecord = 500};
     resp.sample = [](std::int64_t i) { return static_cast<std::int16_t>(i % 1000 - 500); };
-    ForeignChannel lead{.label = "ECG", .physicalMinimum = -32768, .physicalMaximum = 32767,
+    ForeignChannel lead{.label = "ECG",
+                        .physicalMinimum = -32768,
+                        .physicalMaximum = 32767,
                         .samplesPerRecord = 500};
     lead.sample = [ecg](std::int64_t i) {
-        return static_cast<std::int16_t>(std::lround(ecg[static_cast<std::size_t>(i)] * 1000.0 / 109));
+        return static_cast<std::int16_t>(
+            std::lround(ecg[static_cast<std::size_t>(i)] * 1000.0 / 109));
     };
     const auto file = dir / "holter.edf";
     WriteForeignEdf(file, {resp, lead}, 95);
@@ -45,7 +48,8 @@ TEST(CliScan, JsonHasEveryWindowTheBeatsAndTheSummary) {
     TempDir dir;
     const auto file = TwoChannelEdf(dir);
     const auto before = FileBytes(file);
-    const RunResult r = RunCli("scan " + ShellQuote(file.string()) + " --channel ECG --json --beats");
+    const RunResult r =
+        RunCli("scan " + ShellQuote(file.string()) + " --channel ECG --json --beats");
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json::parse(r.out);
     EXPECT_EQ(j["channel"], 2);
@@ -62,7 +66,7 @@ TEST(CliScan, JsonHasEveryWindowTheBeatsAndTheSummary) {
     EXPECT_TRUE(beat["class"].is_number_integer());
     const json& second = j["windows"][1];
     EXPECT_GE(second["beats"][0]["time"].get<double>(), 30.0);  // in the whole recording
-    EXPECT_EQ(j["windows"][3]["tooShort"], true);                // 5 s left
+    EXPECT_EQ(j["windows"][3]["tooShort"], true);               // 5 s left
     EXPECT_EQ(j["summary"]["windows"], 4);
     EXPECT_EQ(j["summary"]["windowsPerFinding"]["too short (under 10 s)"], 1);
     EXPECT_EQ(FileBytes(file), before);
@@ -90,8 +94,8 @@ TEST(CliScan, ChannelsThatAreNoEcgEndWithStatusTwo) {
     ForeignChannel flat{.label = "ECG", .samplesPerRecord = 128};
     WriteForeignEdf(dir / "odd.edf", {notes, flat}, 20);
     for (const std::string channel : {"1", "2"}) {
-        const RunResult r = RunCli("scan " + ShellQuote((dir / "odd.edf").string()) +
-                                   " --channel " + channel);
+        const RunResult r =
+            RunCli("scan " + ShellQuote((dir / "odd.edf").string()) + " --channel " + channel);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find(channel == "1" ? "annotations" : "flat line"), std::string::npos)
@@ -131,7 +135,8 @@ TEST(CliSummary, OneLinePerRecordInTimeOrderAndNothingWritten) {
               "Date,Time,Model,Heart rate (bpm),Findings,Ectopic beats,NN intervals,"
               "HR min (bpm),HR mean (bpm),HR max (bpm),Mean RR (ms),SDNN (ms),RMSSD (ms),"
               "pNN50 (%),Note");
-    EXPECT_EQ(lines[1].rfind("2017-03-09,10:15:30,ECG-02,71,none,none,31,72,72,72,832,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("2017-03-09,10:15:30,ECG-02,71,none,none,31,72,72,72,832,", 0), 0u)
+        << lines[1];
     EXPECT_NE(lines[1].find(",\"after stairs, slight dizziness\""), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2].rfind("2017-03-10,08:00:00,ECG-02,", 0), 0u) << lines[2];
     EXPECT_NE(lines[2].find("slow heart rate"), std::string::npos) << lines[2];
