@@ -21,5 +21,6 @@ void RegisterSummaryCommand(CLI::App& app, int& exitCode);
 // in halvaro-cli it hands over to halvaro-render-strip, which draws.
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
+void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock
 
 }  // namespace halvaro::cli
