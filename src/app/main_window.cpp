@@ -24,12 +24,14 @@
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
 #include "app/download/saved_record.h"
+#include "app/findings_export.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/record_tree_view.h"
+#include "app/rhythm_statistics_text.h"
 #include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
@@ -212,6 +214,12 @@ void TECGMain::BuildDataList() {
     };
     DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
     bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
+    // Its context menu exports the findings of the user's ECG records.
+    new FindingsExport(
+        DataList, [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
+        [this](const QString& text) {
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+        });
     tabDataList->addPage(tiECG);
     tabDataList->addPage(tiBP);
     connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
@@ -303,6 +311,8 @@ void TECGMain::BuildStatusStrip() {
         (*icon.view)->setFit(PictureView::Fit::Centre);
         left += 51;
     }
+    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
+    lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.
@@ -742,6 +752,7 @@ void TECGMain::tabDataListChange() {
     pnlECG->setVisible(ecg);
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
+    lblRhythmStatistics->setVisible(ecg);
     tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
     if (ecg) {
         bpViews_->HideAll();
@@ -832,6 +843,7 @@ void TECGMain::DataListClick() {
         ClearRecordSummary();
         DrawEmptyChart();
         UpdateResultPanel();
+        ShowRhythmStatistics(std::nullopt);
         PrepareNoteMemo({});
         return;
     }
@@ -847,7 +859,14 @@ void TECGMain::DataListClick() {
         pnlECG->DrawRecording(ecgview::StripRecordingOf(*currentRecording_));
     }
     UpdateResultPanel();
+    ShowRhythmStatistics(loaded ? analysis::RhythmStatisticsOf(currentRecording_->analysis)
+                                : std::nullopt);
     PrepareNoteMemo(loaded ? path : std::filesystem::path());
+}
+
+void TECGMain::ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics) {
+    lblRhythmStatistics->setText(RhythmStatisticsLine(statistics));
+    lblRhythmStatistics->setToolTip(RhythmStatisticsDetail(statistics));
 }
 
 void TECGMain::bpDataListClick() {

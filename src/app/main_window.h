@@ -26,6 +26,7 @@
 #include "app/pictures.h"
 #include "app/session.h"
 #include "app/startup_options.h"
+#include "analysis/rhythm_statistics.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
 #include "records/record_tree.h"
@@ -163,6 +164,7 @@ private:
     void PrepareNoteMemo(const std::filesystem::path& path, const QString& emptyNoteText = {});
     // The check box of an item changed: tick or untick everything below.
     void DataListItemChanged(QTreeWidgetItem* item);
+    void ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics);
     // The selection handler of the tab shown.
     void RefreshCurrentTab();
 
@@ -237,6 +239,7 @@ private:
     QLabel* HeartRate;
     QLabel* Label4;
     QLabel* UnstableImg;
+    QLabel* lblRhythmStatistics;  // under the finding icons
     QLabel* lblRecordProblem;
     QWidget* pnlBP;
     QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1, *mmHgLabel2,

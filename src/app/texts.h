@@ -196,7 +196,13 @@ namespace halvaro::app {
     X(TextGuidelineBasis, "mornings and evenings %1, %2 readings")                             \
     X(TextGuidelineHigh, "at or above 135/85")                                                 \
     X(TextGuidelineTooFew, "Home average (guideline): at least %1 readings needed")            \
-    X(TextGuidelineTooFewBasis, "mornings and evenings %1, %2 so far")
+    X(TextGuidelineTooFewBasis, "mornings and evenings %1, %2 so far")                         \
+    X(TextExportFindings, "Export findings as CSV\u2026")                                      \
+    X(TextFindingsExportFailed, "The findings could not be exported:")                         \
+    X(TextRhythmStatisticsLine, "RR %1 ms  SDNN %2 ms  RMSSD %3 ms  pNN50 %4 %")               \
+    X(TextRhythmStatisticsDetail,                                                              \
+      "Heart rate %1 to %3 bpm, mean %2 bpm, from %4 normal "                                  \
+      "intervals")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,
