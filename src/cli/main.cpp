@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterFilterCommand(app, exitCode);
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+    halvaro::cli::RegisterTextsCommand(app, exitCode);
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);
     try {
