@@ -278,10 +278,12 @@ void TECGMain::BuildStatusStrip() {
     int x = 16;
     for (const BpColumn& c : columns) {
         *c.caption = MakeLabel(pnlBP, c.captionName, {x, 2, 90, 16});
-        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 56, 34});
+        // Three digits fill the value; the unit keeps room for the longest
+        // unit text of the languages ("мм рт.ст.").
+        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 52, 34});
         (*c.value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*c.value)->setProperty("bpValue", true);
-        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 60, 34, 44, 16});
+        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 54, 34, 50, 16});
         x += 104;
     }
 
