@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "app/message_box.h"
 #include "app/pictures.h"
@@ -84,8 +85,16 @@ void TfrmLogin::FillUserList() {
         ShowUsersFileMessage(this, users.error().message);
         return;
     }
-    for (const users::UserRecord& user : *users)
-        lbUser->addItem(QString::fromStdString(user.displayName()));
+    for (const users::UserRecord& user : *users) {
+        auto* item = new QListWidgetItem(QString::fromStdString(user.displayName()), lbUser);
+        // A stored name that could not name a folder (written elsewhere, or
+        // damaged) keeps its place in the list, marked; it never logs in.
+        if (auto usable = users::ValidateUserName(user.firstName(), user.lastName()); !usable) {
+            item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            item->setToolTip(Text(TextKey::TextUserNameUnusable) + QLatin1Char(' ') +
+                             QString::fromStdString(usable.error().message));
+        }
+    }
     if (lbUser->count() > 0) lbUser->setCurrentRow(0);
 }
 
@@ -99,6 +108,13 @@ void TfrmLogin::btnLoginClick() {
         return;
     }
     if (user->firstName().empty() || user->lastName().empty()) return;
+    if (auto usable = users::ValidateUserName(user->firstName(), user->lastName()); !usable) {
+        // The folder would lie outside the data folder, or be no folder.
+        QMessageBox::warning(this, Text(TextKey::TextCaption),
+                             Text(TextKey::TextUserNameUnusable) + QLatin1Char(' ') +
+                                 QString::fromStdString(usable.error().message));
+        return;
+    }
     session_.loggedInUser = *user;
     session_.loggedInUserIndex = index;
     accept();

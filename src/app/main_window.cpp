@@ -792,8 +792,13 @@ void TECGMain::FillRecordTrees() {
         QTreeWidget* tree;
     } trees[] = {{records::kEcgKindFolder, DataList}, {records::kBpKindFolder, bpDataList}};
     for (const auto& t : trees) {
+        // A user without a usable folder has an empty tree.
+        if (userFolder.empty()) {
+            FillRecordTree(t.tree, userName, {});
+            continue;
+        }
         const std::filesystem::path folder = userFolder / std::string(t.kind);
-        records::PruneEmptyFolders(folder);
+        records::PruneEmptyFolders(folder, session_.dataFolder);
         FillRecordTree(t.tree, userName, records::ScanRecordFolder(folder));
     }
 }
@@ -801,8 +806,9 @@ void TECGMain::FillRecordTrees() {
 std::filesystem::path TECGMain::RecordPathOfItem(const QTreeWidgetItem* item,
                                                  std::string_view kind) const {
     const auto ref = RecordRefOf(item);
-    if (!ref) return {};
-    return records::RecordPathOf(session_.userFolder() / std::string(kind), *ref);
+    const std::filesystem::path userFolder = session_.userFolder();
+    if (!ref || userFolder.empty()) return {};
+    return records::RecordPathOf(userFolder / std::string(kind), *ref);
 }
 
 void TECGMain::DataListItemChanged(QTreeWidgetItem* item) {
@@ -875,7 +881,16 @@ bool TECGMain::LoadRecord(const std::filesystem::path& path) {
             Path(path));
         return false;
     }
-    auto loaded = records::OpenRecording(path);
+    // The loader reports failures as values; anything it throws all the
+    // same (memory running out on a huge file) is shown like them.
+    auto loaded = [&path]() -> Result<records::LoadedRecording> {
+        try {
+            return records::OpenRecording(path);
+        } catch (const std::exception& e) {
+            return MakeError(ErrorCode::FileUnreadable,
+                             path.string() + ": the record could not be loaded (" + e.what() + ")");
+        }
+    }();
     if (!loaded) {
         // Nothing is shown and the file stays as it is.
         ShowRecordProblem(Text(TextKey::TextRecordUnreadable) + QLatin1Char(' ') +
@@ -989,7 +1004,9 @@ void TECGMain::imgDelClick() {
 std::vector<records::DeletionFailure> TECGMain::DeleteCheckedRecords(QTreeWidget* tree,
                                                                      std::string_view kind) {
     const std::vector<records::RecordRef> checked = CheckedRecords(tree);
-    return records::DeleteRecords(session_.userFolder() / std::string(kind), checked);
+    const std::filesystem::path userFolder = session_.userFolder();
+    if (userFolder.empty()) return {};
+    return records::DeleteRecords(userFolder / std::string(kind), checked);
 }
 
 void TECGMain::SelectRecord(const std::string& time, const std::string& month,

@@ -5,7 +5,9 @@
 namespace halvaro::app {
 
 std::filesystem::path AppSession::userFolder() const {
-    return dataFolder / records::UserFolderName(loggedInUser.firstName(), loggedInUser.lastName());
+    const std::string first = loggedInUser.firstName(), last = loggedInUser.lastName();
+    if (!users::ValidateUserName(first, last)) return {};
+    return dataFolder / records::UserFolderName(first, last);
 }
 
 }  // namespace halvaro::app

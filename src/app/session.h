@@ -23,7 +23,9 @@ struct AppSession {
     // The start date of the BP views.
     QDate bpStartDate;
 
-    // data folder / "<first name> <last name>"
+    // data folder / "<first name> <last name>"; empty when the logged-in
+    // user's names fail the rule for typed names, so that no such name is
+    // ever joined to a path.
     std::filesystem::path userFolder() const;
 };
 

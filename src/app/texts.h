@@ -163,6 +163,7 @@ namespace halvaro::app {
     X(TextDataPathUnreadable, "The data folder setting could not be read:") \
     X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
     X(TextUsersFileError, "The user list could not be saved:")              \
+    X(TextUserNameUnusable, "This name cannot name a folder:")              \
     X(TextRecordMissing, "This record is no longer there:")                 \
     X(TextRecordUnreadable, "This record cannot be shown:")                 \
     X(TextRecordNotStored, "The results could not be stored:")              \

@@ -246,10 +246,14 @@ void TfrmUser::btnOKClick() {
     if (!SaveRecord()) return;
 
     // The user's folder; a folder that cannot be made is reported by the
-    // operations that need it.
-    std::error_code ec;
-    std::filesystem::create_directories(
-        session_.dataFolder / records::UserFolderName(record_.firstName(), record_.lastName()), ec);
+    // operations that need it. A stored name that fails the rule for typed
+    // names (from an edited or foreign users file) never gets one.
+    if (users::ValidateUserName(record_.firstName(), record_.lastName())) {
+        std::error_code ec;
+        std::filesystem::create_directories(
+            session_.dataFolder / records::UserFolderName(record_.firstName(), record_.lastName()),
+            ec);
+    }
     accept();
 }
 

@@ -108,13 +108,13 @@ int RunAnalyseFile(const AnalyseOptions& o) {
     options.write = o.write;
     auto loaded = records::OpenRecording(o.file, options);
     if (!loaded) {
-        std::cerr << loaded.error().message << "\n";
+        PrintError(loaded.error().message);
         return kExitBadInput;
     }
     const auto block = ByteSpan(loaded->trailer.bytes).subspan(kBlockOffset, kBlockSize);
     Print(ResultJson(loaded->analysis, block), o.json);
     if (loaded->saveError) {
-        std::cerr << "the analysis could not be stored: " << loaded->saveError->message << "\n";
+        PrintError("the analysis could not be stored: " + loaded->saveError->message);
         return kExitBadInput;
     }
     return 0;
@@ -128,7 +128,7 @@ int RunAnalyseSamples(const AnalyseOptions& o) {
     }
     auto samples = ReadSampleText16(o.samplesFile);
     if (!samples) {
-        std::cerr << samples.error().message << "\n";
+        PrintError(samples.error().message);
         return kExitBadInput;
     }
     analysis::AnalysisInput input;
@@ -148,7 +148,7 @@ int RunAnalyseSamples(const AnalyseOptions& o) {
 int RunDetect(const std::string& path) {
     auto samples = ReadSampleText16(path);
     if (!samples) {
-        std::cerr << samples.error().message << "\n";
+        PrintError(samples.error().message);
         return kExitBadInput;
     }
     analysis::QrsDetector detector;

@@ -50,7 +50,7 @@ int RunDevices(bool asJson) {
 }
 
 int Fail(const std::string& message) {
-    std::cerr << message << "\n";
+    PrintError(message);
     return kExitNoDevice;
 }
 
@@ -59,7 +59,7 @@ int RunDeviceInfo(const std::optional<std::string>& emulate, bool virtualTime, b
         virtualTime ? std::shared_ptr<Clock>(std::make_shared<FakeClock>()) : MakeSystemClock();
     auto made = MakeBridge(emulate, clock);
     if (!made) {
-        std::cerr << made.error().message << "\n";
+        PrintError(made.error().message);
         return kExitBadInput;
     }
     SharedBridge bridge(std::move(*made), clock);

@@ -8,6 +8,7 @@
 
 #include "analysis/filter_chain.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/sample_text.h"
 #include "records/recording_loader.h"
 
@@ -107,7 +108,7 @@ void RegisterFilterCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"ecg01", "standard"}));
     cmd->callback([o, &exitCode] {
         if (auto done = RunFilter(*o); !done) {
-            std::cerr << done.error().message << "\n";
+            PrintError(done.error().message);
             exitCode = kExitBadInput;
             return;
         }

@@ -11,6 +11,7 @@
 
 #include "analysis/rhythm_analysis.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/sample_text.h"
 #include "records/edf.h"
 #include "records/record_file.h"
@@ -56,11 +57,19 @@ Result<MeasurementTime> ParseTime(const std::string& text) {
     return t;
 }
 
+// A record holds at most this many samples (its sample bytes are counted in
+// a signed 32-bit field).
+constexpr std::size_t kMaxRecordSamples = 0x7FFFFFFF / 2;
+
 // The samples in recorder units, clamped to the limits the header states.
-std::vector<std::int16_t> ToRecorderSamples(const std::vector<double>& values) {
+// A value that is not a number has no recorder unit: refused.
+Result<std::vector<std::int16_t>> ToRecorderSamples(const std::vector<double>& values) {
     std::vector<std::int16_t> out(values.size());
     std::size_t clamped = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
+        if (std::isnan(values[i]))
+            return MakeError(ErrorCode::InvalidArgument,
+                             fmt::format("sample {} is not a number", i + 1));
         double v = std::round(values[i]);
         if (v > kRecorderDigitalLimit || v < -kRecorderDigitalLimit) {
             v = std::clamp<double>(v, -kRecorderDigitalLimit, kRecorderDigitalLimit);
@@ -131,19 +140,42 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
                          fmt::format("{}: unknown physical dimension \"{}\" (expected uV, mV or V)",
                                      path, ch.physicalDimension));
     const double scale = (ch.physicalMaximum - ch.physicalMinimum) /
-                         (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum);
-    std::vector<float> mv(ch.samples.size());
-    for (std::size_t i = 0; i < mv.size(); ++i)
-        mv[i] = static_cast<float>(
-            (ch.physicalMinimum + (ch.samples[i] - ch.digitalMinimum) * scale) * *mvPerUnit);
-
+                         (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum) * *mvPerUnit;
+    if (!std::isfinite(scale) || scale == 0)
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: the channel's limits give no usable scale ({} to {})",
+                                     path, ch.physicalMinimum, ch.physicalMaximum));
+    // Nothing is allocated before the rate and the length it gives are known
+    // to be sound: the resampler takes ratios up to 256 either way.
     const double rate = ch.samplesPerDataRecord / edf->recordDurationSeconds;
+    const double ratio = kImportedEdfRate / rate;
+    if (!(ratio >= 1.0 / 256 && ratio <= 256))
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: {} samples per second cannot be resampled to {} (the "
+                                     "rate must lie between 1 and 65536 per second)",
+                                     path, rate, kImportedEdfRate));
+    const double outputLength = std::ceil(static_cast<double>(ch.samples.size()) * ratio);
+    if (outputLength > static_cast<double>(kMaxRecordSamples))
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: {} samples at {} per second are too many for one record",
+                                     path, outputLength, kImportedEdfRate));
+
+    std::vector<float> mv(ch.samples.size());
+    for (std::size_t i = 0; i < mv.size(); ++i) {
+        const double value =
+            ch.physicalMinimum * *mvPerUnit + (ch.samples[i] - ch.digitalMinimum) * scale;
+        if (!std::isfinite(static_cast<float>(value)))
+            return MakeError(
+                ErrorCode::BadLayout,
+                fmt::format("{}: sample {} is beyond any voltage ({} mV)", path, i + 1, value));
+        mv[i] = static_cast<float>(value);
+    }
+
     std::vector<float> resampled;
     if (std::abs(rate - kImportedEdfRate) < 1e-9) {
         resampled = std::move(mv);
     } else {
-        const double ratio = kImportedEdfRate / rate;
-        resampled.resize(static_cast<std::size_t>(std::ceil(mv.size() * ratio)) + 16);
+        resampled.resize(static_cast<std::size_t>(outputLength) + 16);
         SRC_DATA data{};
         data.data_in = mv.data();
         data.input_frames = static_cast<long>(mv.size());
@@ -227,7 +259,7 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
             values = std::move(units).value();
             rate = kImportedEdfRate;
         }
-        if (values.size() > 0x7FFFFFFF / 2)
+        if (values.size() > kMaxRecordSamples)
             return MakeError(ErrorCode::InvalidArgument, "too many samples for one record");
         EcgHeaderSpec spec;
         spec.model = o.model;
@@ -236,7 +268,9 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
         spec.samplesPerSecond = rate;
         spec.sampleCount = values.size();
         content.measurementHeader = MakeEcgMeasurementHeader(spec);
-        content.samples = ToRecorderSamples(values);
+        auto samples = ToRecorderSamples(values);
+        if (!samples) return samples.error();
+        content.samples = std::move(samples).value();
         content.bcdDate = UsesBcdDate(o.model);
 
         // A recorder states its own findings in the header; ours come from
@@ -284,11 +318,11 @@ void RegisterImportCommand(CLI::App& app, int& exitCode) {
     cmd->callback([o, &exitCode] {
         auto path = RunImport(*o);
         if (!path) {
-            std::cerr << path.error().message << "\n";
+            PrintError(path.error().message);
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << path->string() << "\n";
+        std::cout << TerminalText(path->string()) << "\n";
         exitCode = 0;
     });
 }

@@ -1,4 +1,5 @@
-// halvaro-cli info FILE [--json]: the EDF header as read and the trailer.
+// halvaro-cli info FILE [--json]: the EDF header as read and the trailer,
+// when the file has one as the loader sees it ("trailer: -" otherwise).
 #include <fmt/format.h>
 
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "cli/output.h"
 #include "records/edf.h"
 #include "records/record_trailer.h"
+#include "records/recording_loader.h"
 #include "util/files.h"
 
 namespace halvaro::cli {
@@ -66,22 +68,24 @@ ordered_json TrailerJson(const RecordTrailer& t) {
 int RunInfo(const std::string& path, bool asJson) {
     auto bytes = ReadWholeFile(path);
     if (!bytes) {
-        std::cerr << bytes.error().message << "\n";
+        PrintError(bytes.error().message);
         return kExitBadInput;
     }
     auto edf = ParseEdf(*bytes, path);
     if (!edf) {
-        std::cerr << edf.error().message << "\n";
+        PrintError(edf.error().message);
         return kExitBadInput;
     }
     ordered_json out;
     out["edf"] = EdfJson(*edf);
-    if (bytes->size() >= kTrailerSize) {
+    if (EndsInTrailer(*bytes, *edf)) {
         RecordTrailer t;
         std::copy(bytes->end() - kTrailerSize, bytes->end(), t.bytes.begin());
         out["trailer"] = TrailerJson(t);
     } else {
-        out["trailer"] = nullptr;  // the file is shorter than a trailer
+        // The last bytes are samples (or the file is shorter than a
+        // trailer): the loader would append a new trailer.
+        out["trailer"] = nullptr;
     }
     PrintResult(std::cout, out, asJson);
     return 0;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "config/app_config.h"
 #include "ecgview/strip_layout.h"
 #include "ecgview/strip_painter.h"
@@ -75,9 +76,9 @@ Status RunRenderStrip(const RenderOptions& o) {
         return MakeError(ErrorCode::BadLayout, o.file + ": the file holds no signal");
     const StripRecording recording = StripRecordingOf(*loaded);
     if (recording.samplesPerSecond <= 0)
-        std::cerr << o.file << ": the first signal has no sampling rate; only the grid is drawn\n";
+        PrintError(o.file + ": the first signal has no sampling rate; only the grid is drawn");
     else if (recording.samples.size() < static_cast<std::size_t>(recording.samplesPerSecond) * 2)
-        std::cerr << o.file << ": the recording is shorter than two seconds; little is drawn\n";
+        PrintError(o.file + ": the recording is shorter than two seconds; little is drawn");
 
     const QByteArray format = FormatOf(o.output);
     if (!QImageWriter::supportedImageFormats().contains(format))
@@ -138,11 +139,11 @@ void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(kMinWidth, kMaxWidth));
     cmd->callback([o, &exitCode] {
         if (auto done = RunRenderStrip(*o); !done) {
-            std::cerr << done.error().message << "\n";
+            PrintError(done.error().message);
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << o->output << "\n";
+        std::cout << TerminalText(o->output) << "\n";
         exitCode = 0;
     });
 }

@@ -1,8 +1,10 @@
 // halvaro-cli: the record store, the analysis and the device link without
 // the desktop program, for scripts, tests and the curious.
-#include <iostream>
+#include <exception>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Halvaro command-line tools: inspect, import and analyse record files."};
@@ -24,6 +26,14 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : halvaro::cli::kExitBadInput;
+    } catch (const std::exception& e) {
+        // The core reports failures as values; anything thrown (memory
+        // running out, say) still ends with a message and a status.
+        halvaro::cli::PrintError(std::string("halvaro-cli: unexpected failure: ") + e.what());
+        return halvaro::cli::kExitBadInput;
+    } catch (...) {
+        halvaro::cli::PrintError("halvaro-cli: unexpected failure");
+        return halvaro::cli::kExitBadInput;
     }
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -193,12 +194,24 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     }
 
     rec.dataOffset = (ns + 1) * kEdfSignalHeaderSize;
-    const std::uint64_t totalSamples = samplesPerRecordAll * rec.dataRecordCount;
+    // Signals (< 2^15) times samples per data record (< 2^31) fit in 64
+    // bits; times the data records they may not, so the product is checked
+    // before it is compared with what the file holds.
     const std::uint64_t available = (file.size() - rec.dataOffset) / 2;
-    if (totalSamples > available)
+    const auto recordCount = static_cast<std::uint64_t>(rec.dataRecordCount);
+    const bool overflows =
+        recordCount != 0 &&
+        samplesPerRecordAll > std::numeric_limits<std::uint64_t>::max() / recordCount;
+    const std::uint64_t totalSamples = overflows ? 0 : samplesPerRecordAll * recordCount;
+    if (overflows || totalSamples > available)
         return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: the header claims {} samples but the file holds {}", name,
-                                     totalSamples, available));
+                         fmt::format("{}: the header claims {} data records of {} samples but the "
+                                     "file holds {} samples",
+                                     name, rec.dataRecordCount, samplesPerRecordAll, available));
+    if (totalSamples > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: the file holds more samples than one recording can ({})",
+                                     name, totalSamples));
     rec.dataBytes = static_cast<std::size_t>(totalSamples * 2);
     rec.totalDuration = static_cast<std::int32_t>(
         std::min<long long>(static_cast<long long>(rec.dataRecordCount) * rec.recordDuration,
@@ -207,10 +220,10 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
     for (auto& ch : rec.channels) {
         const std::uint64_t count = static_cast<std::uint64_t>(ch.samplesPerDataRecord) *
                                     static_cast<std::uint64_t>(rec.dataRecordCount);
-        ch.sampleCount = static_cast<std::int32_t>(count);  // fits: bounded by the file size
+        ch.sampleCount = static_cast<std::int32_t>(count);  // fits: checked above
         ch.samples.resize(static_cast<std::size_t>(count));
-        const int rate = rec.recordDuration == 0 ? 0 : ch.samplesPerDataRecord / rec.recordDuration;
-        ch.samplesPerSecond = static_cast<std::int16_t>(rate);
+        ch.samplesPerSecond =
+            rec.recordDuration == 0 ? 0 : ch.samplesPerDataRecord / rec.recordDuration;
     }
     // Data records in turn, each holding every signal's samples in turn.
     const std::uint8_t* p = file.data() + rec.dataOffset;
@@ -229,6 +242,24 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
         }
     }
     return rec;
+}
+
+void CutEdfSamples(EDF_RECORD& rec, std::size_t dataBytes) {
+    if (dataBytes >= rec.dataBytes) return;
+    std::size_t recordBytes = 0;
+    for (const auto& ch : rec.channels)
+        recordBytes += static_cast<std::size_t>(ch.samplesPerDataRecord) * 2;
+    if (recordBytes == 0) return;
+    const std::size_t wholeRecords = dataBytes / recordBytes;
+    std::size_t left = dataBytes % recordBytes / 2;  // samples of the record cut short
+    for (auto& ch : rec.channels) {
+        const auto perRecord = static_cast<std::size_t>(ch.samplesPerDataRecord);
+        const std::size_t partial = std::min(left, perRecord);
+        left -= partial;
+        ch.samples.resize(wholeRecords * perRecord + partial);
+        ch.sampleCount = static_cast<std::int32_t>(ch.samples.size());
+    }
+    rec.dataBytes = dataBytes / 2 * 2;
 }
 
 Result<EDF_RECORD> ReadEdfRecording(const std::filesystem::path& path) {

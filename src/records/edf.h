@@ -50,8 +50,9 @@ inline constexpr std::size_t kEdfRecordHeaderSize = 512;  // one signal
 struct EDF_CHANNEL {
     std::vector<std::int16_t> samples;  // all data records concatenated
     std::int32_t sampleCount = 0;       // data records * samples per data record
-    std::int16_t samplesPerSecond =
-        0;  // samples per data record / record duration; 0 if duration 0
+    // Samples per data record / record duration; 0 if duration 0. Kept at
+    // full width: the loader refuses a rate it cannot show.
+    std::int32_t samplesPerSecond = 0;
     std::string label;
     std::string physicalDimension;
     double physicalMaximum = 0;
@@ -84,7 +85,16 @@ std::array<std::uint8_t, kEdfRecordHeaderSize> WriteEdfHeader(ByteSpan measureme
                                                               bool bcdDate);
 
 // Parses a whole EDF file held in memory. `name` is used in messages only.
+// Every size is computed in checked arithmetic and compared with the file
+// before anything is allocated, so no header can ask for more memory than
+// the file's own size.
 Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name);
 Result<EDF_RECORD> ReadEdfRecording(const std::filesystem::path& path);
+
+// Keeps only the samples that lie in the first `dataBytes` bytes of the
+// data, as a reader that stops at the end of a short file would: whole data
+// records, then each signal in turn of the one cut short. Sample counts and
+// `dataBytes` follow; the header values stay as read.
+void CutEdfSamples(EDF_RECORD& recording, std::size_t dataBytes);
 
 }  // namespace halvaro::records

@@ -6,6 +6,7 @@
 
 #include "records/notes.h"
 #include "records/record_naming.h"
+#include "util/files.h"
 
 namespace halvaro::records {
 
@@ -16,25 +17,28 @@ namespace {
 enum class EntryKind { Folder, File, Other };
 
 // A folder is a real, visible directory; a file is a regular file. Links
-// and everything else are neither.
+// and everything else are neither, and so are "." and ".." (and every
+// other name starting with "."), should a listing ever hold them: no walk
+// can leave the folder it started in.
 EntryKind KindOf(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.front() == '.') return EntryKind::Other;
     std::error_code ec;
     const fs::file_status status = entry.symlink_status(ec);
     if (ec) return EntryKind::Other;
-    if (fs::is_directory(status)) {
-        const std::string name = entry.path().filename().string();
-        return name.empty() || name.front() == '.' ? EntryKind::Other : EntryKind::Folder;
-    }
+    if (fs::is_directory(status)) return EntryKind::Folder;
     if (fs::is_regular_file(status)) return EntryKind::File;
     return EntryKind::Other;
 }
 
 // The entries of a folder of one kind, sorted by name; nothing when the
-// folder cannot be read.
+// folder cannot be read. Listing the files of a folder also removes the
+// stale temporary files of interrupted rewrites there.
 std::vector<std::string> EntriesOf(const fs::path& folder, EntryKind wanted, std::size_t length) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (wanted == EntryKind::File) RemoveStaleTemporaryFile(it->path());
         if (KindOf(*it) != wanted) continue;
         std::string name = it->path().filename().string();
         if (name.size() == length) names.push_back(std::move(name));
@@ -91,15 +95,23 @@ std::size_t RecordTree::recordCount() const {
     return n;
 }
 
-void PruneEmptyFolders(const fs::path& folder) {
+namespace {
+void PruneBelow(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> subfolders;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (KindOf(*it) == EntryKind::Folder) subfolders.push_back(it->path());
     for (const fs::path& sub : subfolders) {
-        PruneEmptyFolders(sub);
+        PruneBelow(sub);
         RemoveIfEmpty(sub);
     }
+}
+}  // namespace
+
+void PruneEmptyFolders(const fs::path& folder, const fs::path& dataFolder) {
+    // The walk follows no links, so below a folder inside the data folder
+    // it stays inside.
+    if (IsInsideFolder(folder, dataFolder)) PruneBelow(folder);
 }
 
 RecordTree ScanRecordFolder(const fs::path& kindFolder) {

@@ -72,11 +72,16 @@ struct RecordTree {
 
 // Removes every empty folder below `folder` (deepest first); `folder`
 // itself stays. A folder that is not empty, or cannot be removed, stays.
-void PruneEmptyFolders(const std::filesystem::path& folder);
+// Nothing is touched unless `folder` lies inside `dataFolder`.
+void PruneEmptyFolders(const std::filesystem::path& folder,
+                       const std::filesystem::path& dataFolder);
 
 // The months, days and records below a kind folder; a missing or unreadable
 // folder gives an empty tree. Each record's trailer is read for its picture;
-// a record whose trailer cannot be read is listed with "docGrey".
+// a record whose trailer cannot be read is listed with "docGrey". Temporary
+// files of an interrupted rewrite (".101530.edf.XXXXXX") older than a
+// minute are removed from the day folders on the way; younger ones are
+// left alone, and none is ever listed.
 RecordTree ScanRecordFolder(const std::filesystem::path& kindFolder);
 
 // A record by its place below the kind folder.

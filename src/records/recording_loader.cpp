@@ -1,5 +1,7 @@
 #include "records/recording_loader.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,6 +43,15 @@ RecorderDisplay RecorderDisplayOf(const RecordTrailer& trailer) {
     return {109, DisplayChain::Standard};
 }
 
+bool EndsInTrailer(ByteSpan file, const EDF_RECORD& recording) {
+    if (file.size() < recording.dataOffset + kTrailerSize) return false;
+    const std::size_t dataEnd = recording.dataOffset + recording.dataBytes;
+    if (dataEnd <= file.size() - kTrailerSize) return true;
+    // Samples that fill the file exactly leave no room for anything after
+    // them, whatever their last bytes spell.
+    return dataEnd < file.size() && HasRecordTag(file.last(kTrailerSize));
+}
+
 int PauseThresholdSeconds(const RecordTrailer& trailer, bool trailerValid) {
     return trailerValid ? trailer.bytes[kPauseThreshold] : kDefaultPauseThresholdSeconds;
 }
@@ -55,15 +66,24 @@ Result<LoadedRecording> OpenRecording(const std::filesystem::path& path,
     LoadedRecording out;
     out.recording = std::move(edf).value();
     const Bytes& old = *file;
+    const std::int32_t rate = out.recording.channels.front().samplesPerSecond;
+    if (rate > kMaxShownSamplesPerSecond)
+        return MakeError(ErrorCode::BadLayout,
+                         fmt::format("{}: {} samples per second is more than the program can show "
+                                     "(at most {})",
+                                     path.string(), rate, kMaxShownSamplesPerSecond));
 
-    // The trailer is the last 2582 bytes, but only when they lie after the
+    // The trailer is the last 2582 bytes, but only where they are no
     // samples: a file without a trailer must not have its samples taken for
     // one (and overwritten) just because they happen to spell a tag.
-    const std::size_t dataEnd = out.recording.dataOffset + out.recording.dataBytes;
-    const bool roomForTrailer = old.size() >= dataEnd + kTrailerSize;
-    if (roomForTrailer) std::copy(old.end() - kTrailerSize, old.end(), out.trailer.bytes.begin());
-    out.trailerWasValid = roomForTrailer && out.trailer.hasValidTag();
+    const bool hasTrailer = EndsInTrailer(old, out.recording);
+    if (hasTrailer) std::copy(old.end() - kTrailerSize, old.end(), out.trailer.bytes.begin());
+    out.trailerWasValid = hasTrailer && out.trailer.hasValidTag();
     if (!out.trailerWasValid) out.trailer.bytes.fill(0);  // a new trailer starts empty
+    // A header that over-counts its samples: the trailer is kept in its
+    // place and only the samples before it are shown.
+    if (out.trailerWasValid)
+        CutEdfSamples(out.recording, old.size() - kTrailerSize - out.recording.dataOffset);
 
     out.display = RecorderDisplayOf(out.trailer);
 

@@ -4,6 +4,7 @@
 // caller gets the reason.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -23,6 +24,17 @@ struct RecorderDisplay {
 // "ECG-01" draws at 186 units per mV through the zero-phase chain; every
 // other model at 109 through the standard chain.
 RecorderDisplay RecorderDisplayOf(const RecordTrailer& trailer);
+
+// The highest sample rate the program shows: the display chain takes its
+// rate as a signed 16-bit value. The loader refuses a faster first channel.
+inline constexpr std::int32_t kMaxShownSamplesPerSecond = 32767;
+
+// Whether the last 2582 bytes of a parsed file are its trailer: they are
+// when they lie after the samples the header claims, or when they hold a
+// valid tag and the file goes on past the samples claimed, which then run
+// into them (the header over-counts; those samples are not there). Bytes
+// that are neither are samples, and the file has no trailer yet.
+bool EndsInTrailer(ByteSpan file, const EDF_RECORD& recording);
 
 struct LoaderOptions {
     bool analyse = true;  // false: skip the analysis (its result stays empty)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -127,7 +128,41 @@ Status WriteFileAtomically(const fs::path& path, ByteSpan bytes) {
     if (::fdatasync(fd.get()) != 0) return fail("Cannot flush");
     if (::close(fd.release()) != 0) return fail("Cannot close");
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("Cannot replace");
+    // The rename lives in the folder: sync it, or a power cut may bring the
+    // old file back. Some file systems cannot sync a folder; the new content
+    // is in place all the same, so that is no failure.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
     return Ok();
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+    constexpr std::size_t kSuffix = 7;  // "." and the six characters mkstemp fills in
+    if (name.size() < 1 + 1 + kSuffix || name.front() != '.') return false;
+    const std::string_view suffix = name.substr(name.size() - kSuffix);
+    if (suffix.front() != '.') return false;
+    return std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool RemoveStaleTemporaryFile(const fs::path& path, std::chrono::seconds olderThan) {
+    if (!IsTemporaryFileName(path.filename().string())) return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec) return false;
+    const auto changed = fs::last_write_time(path, ec);
+    if (ec || fs::file_time_type::clock::now() - changed < olderThan) return false;
+    return fs::remove(path, ec) && !ec;  // one that cannot go stays hidden
+}
+
+bool IsInsideFolder(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path inner = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    const fs::path outer = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
 Status WriteFileAtomically(const fs::path& path, std::string_view text) {

@@ -4,6 +4,7 @@
 // the old or the new content, never a mixture.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -19,9 +20,25 @@ using Bytes = std::vector<std::uint8_t>;
 Result<Bytes> ReadWholeFile(const std::filesystem::path& path);
 Result<std::string> ReadTextFile(const std::filesystem::path& path);
 
-// Replaces (or creates) the file with exactly these bytes.
+// Replaces (or creates) the file with exactly these bytes. The temporary
+// file is ".NAME.XXXXXX" beside it; the folder is synced after the rename
+// so that the new name survives a power cut too.
 Status WriteFileAtomically(const std::filesystem::path& path, ByteSpan bytes);
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view text);
+
+// Whether `name` is the name of a temporary file WriteFileAtomically makes:
+// "." + a file name + "." + six letters or digits.
+bool IsTemporaryFileName(std::string_view name);
+// Removes `path` when it is a temporary file of WriteFileAtomically (by its
+// name) and a regular file last changed more than `olderThan` ago: a
+// rewrite killed midway leaves one behind. A younger one may belong to a
+// rewrite still running and stays. True when it was removed.
+bool RemoveStaleTemporaryFile(const std::filesystem::path& path,
+                              std::chrono::seconds olderThan = std::chrono::minutes(1));
+
+// Whether `path` lies strictly inside `folder`, both taken as absolute,
+// normalised paths with their existing links resolved.
+bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // Reads `buffer.size()` bytes ending at the end of the file, and tells the
 // size of the file. Fails with TooShort when the file is smaller.

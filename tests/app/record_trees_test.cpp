@@ -2,6 +2,8 @@
 // (loading, drawing, the status strip, the note) and the deletion of ticked
 // records, on a user's folder built by code.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -184,6 +186,37 @@ TEST_F(RecordTrees, ARecordThatCannotBeLoadedIsLeftAloneAndSaysWhy) {
     EXPECT_FALSE(problem->isVisible());
     EXPECT_TRUE(Child<QWidget>("pnlHR")->isVisible());
     EXPECT_FALSE(LabelText("HeartRate").isEmpty());
+}
+
+TEST_F(RecordTrees, ALoaderThatThrowsIsReportedLikeAnyUnreadableRecord) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+#endif
+    // A record larger than the memory the process may take: reading it
+    // throws. The file is sparse, so it takes no room on the disk.
+    const fs::path huge = userFolder() / "ECG" / "201703" / "09" / "235959.edf";
+    testing::WriteBytes(huge, {});
+    fs::resize_file(huge, std::uintmax_t{8} << 30);
+    Start();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    const long pages = std::stol(FileText("/proc/self/statm"));  // size in pages first
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (rlim_t{1} << 30);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 2));
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+
+    EXPECT_EQ(Item(ecgTree, 0, 0, 2)->text(0), QStringLiteral("23:59:59"));
+    auto* problem = Child<QLabel>("lblRecordProblem");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(Text(TextKey::TextRecordUnreadable)));
+    EXPECT_TRUE(
+        problem->text().contains(QStringLiteral("235959.edf: the record could not be loaded")))
+        << problem->text().toStdString();
+    EXPECT_FALSE(main->stripPanel().hasRecording());
+    EXPECT_EQ(fs::file_size(huge), std::uintmax_t{8} << 30);
 }
 
 TEST_F(RecordTrees, BpSelectionShowsValuesInTheirWhoColour) {

@@ -225,6 +225,49 @@ TEST_F(UserWindows, LoginIgnoresARecordWithoutNames) {
     EXPECT_EQ(session.loggedInUserIndex, -1);
 }
 
+TEST_F(UserWindows, AStoredNameThatCannotNameAFolderIsListedWithAWarningAndNeverUsed) {
+    // Names another program (or a damaged file) stored, which the user
+    // window would refuse: one leads out of the data folder to an absolute
+    // path, one to a sibling of the data folder.
+    AddUsers({{"Ada", "Lovelace"}, {"/tmp/halvaro-probe", "Smith"}, {"../elsewhere", "Smith"}});
+    const auto before = testing::FileBytes(session.paths.usersFile());
+    const std::filesystem::path sibling = session.paths.applicationFolder / "elsewhere Smith";
+    std::filesystem::create_directories(sibling / "ECG" / "201703");
+
+    bool shown = false;
+    TfrmLogin login(session, [&] { shown = true; });
+    ASSERT_TRUE(login.FormCreate());
+    auto* list = Child<QListWidget>(&login, "lbUser");
+    ASSERT_EQ(list->count(), 3);  // the file's order is kept
+    EXPECT_TRUE(list->item(0)->icon().isNull());
+    for (int row : {1, 2}) {
+        EXPECT_FALSE(list->item(row)->icon().isNull()) << row;
+        EXPECT_TRUE(list->item(row)->toolTip().contains(QStringLiteral("cannot name a folder")));
+        list->setCurrentRow(row);
+        ModalScript script;
+        script.plainMessage(QStringLiteral("cannot name a folder"));
+        Child<QPushButton>(&login, "btnLogin")->click();
+        EXPECT_TRUE(script.done());
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(session.loggedInUserIndex, -1);
+    }
+    // Editing such a user keeps the names and makes no folder anywhere.
+    for (int index : {1, 2}) {
+        TfrmUser w(session);
+        ASSERT_TRUE(w.EditUser(index));
+        PressOK(&w);
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/halvaro-probe Smith"));
+    EXPECT_TRUE(std::filesystem::is_directory(sibling / "ECG" / "201703"));
+    EXPECT_EQ(testing::FileBytes(session.paths.usersFile()), before);
+
+    AppSession other = session;
+    other.loggedInUser = users::ReadUser(session.paths.usersFile(), 1).value();
+    EXPECT_TRUE(other.userFolder().empty());
+    other.loggedInUser = users::ReadUser(session.paths.usersFile(), 0).value();
+    EXPECT_EQ(other.userFolder(), session.dataFolder / "Ada Lovelace");
+}
+
 TEST_F(UserWindows, FirstRunOpensTheUserWindowAndCancelEnds) {
     {
         TfrmLogin login(session, nullptr);

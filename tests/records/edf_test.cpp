@@ -222,5 +222,58 @@ TEST(EdfReader, RefusesDamagedHeadersWithAClearReason) {
     }
 }
 
+TEST(EdfReader, SizesThatWouldOverflowAreRefusedBeforeAnythingIsAllocated) {
+    // 4096 signals of 2^26 samples in each of 2^26 data records: 2^64
+    // samples, which wraps to 0 in 64 bits. Only the header is there.
+    constexpr int kSignals = 4096;
+    Bytes bytes = ForeignEdf(kSignals, std::vector<int>(kSignals, 0), 0);
+    const auto put = [&](std::size_t at, const std::string& text) {
+        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(236, "67108864");
+    const std::size_t samplesPerRecordField = 256 + kSignals * (16 + 80 + 8 * 5 + 80);
+    for (std::size_t s = 0; s < kSignals; ++s) put(samplesPerRecordField + 8 * s, "67108864");
+    // The same claim a little smaller: no wrap, but far beyond the file.
+    Bytes beyond = bytes;
+    std::copy_n("1048576 ", 8, beyond.begin() + 236);
+    for (const Bytes* file : {&bytes, &beyond}) {
+        auto rec = ParseEdf(*file, "crafted.edf");
+        ASSERT_FALSE(rec);
+        EXPECT_EQ(rec.error().code, ErrorCode::BadLayout) << rec.error().message;
+        EXPECT_NE(rec.error().message.find("crafted.edf"), std::string::npos);
+    }
+}
+
+TEST(EdfReader, KeepsTheSampleRateAtFullWidth) {
+    // 65,792 per second is 256 in 16 bits.
+    auto rec = ParseEdf(ForeignEdf(1, {65792}, 1), "x");
+    ASSERT_TRUE(rec) << rec.error().message;
+    EXPECT_EQ(rec->channels[0].samplesPerSecond, 65792);
+}
+
+TEST(EdfReader, CuttingKeepsWholeDataRecordsThenEachSignalInTurn) {
+    // Record 0: signal 0 {0, 1}, signal 1 {2, 3, 4}; record 1: {5, 6}, {7, 8, 9}.
+    const struct {
+        std::size_t samples;
+        std::vector<std::int16_t> first, second;
+    } cases[] = {
+        {10, {0, 1, 5, 6}, {2, 3, 4, 7, 8, 9}},
+        {7, {0, 1, 5, 6}, {2, 3, 4}},
+        {6, {0, 1, 5}, {2, 3, 4}},
+        {3, {0, 1}, {2}},
+        {0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto rec = ParseEdf(ForeignEdf(2, {2, 3}, 2), "x");
+        ASSERT_TRUE(rec);
+        CutEdfSamples(*rec, c.samples * 2 + 1);  // an odd byte is no sample
+        EXPECT_EQ(rec->channels[0].samples, c.first) << c.samples;
+        EXPECT_EQ(rec->channels[1].samples, c.second) << c.samples;
+        EXPECT_EQ(rec->channels[1].sampleCount, static_cast<std::int32_t>(c.second.size()));
+        EXPECT_EQ(rec->dataBytes, std::min<std::size_t>(c.samples, 10) * 2);
+        EXPECT_EQ(rec->dataRecordCount, 2);  // the header as read
+    }
+}
+
 }  // namespace
 }  // namespace halvaro::records

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/record_fixtures.h"
 
 namespace halvaro::records {
@@ -147,12 +149,55 @@ TEST(RecordTree, PruningRemovesEmptyFoldersButKeepsTheKindFolder) {
     WriteBpRecord(kind / "201705" / "02", "080000", 120, 80, 60);
     fs::create_directories(kind / "201705" / "03");
 
-    PruneEmptyFolders(kind);
+    PruneEmptyFolders(kind, dir.path());
     EXPECT_TRUE(fs::exists(kind));
     EXPECT_FALSE(fs::exists(kind / "201703"));
     EXPECT_FALSE(fs::exists(kind / "201704"));
     EXPECT_FALSE(fs::exists(kind / "201705" / "03"));
     EXPECT_TRUE(fs::exists(kind / "201705" / "02" / "080000.edf"));
+}
+
+TEST(RecordTree, PruningNeverTouchesAFolderOutsideTheDataFolder) {
+    // The folders a user called "/..." or "../..." would lead to.
+    TempDir dir;
+    const fs::path data = dir / "DATA";
+    const fs::path outside = dir / "elsewhere";
+    fs::create_directories(data / "Ada Lovelace" / "ECG" / "201703");
+    fs::create_directories(outside / "ECG" / "empty");
+    fs::create_directories(data / "link");
+    fs::create_directory_symlink(outside / "ECG", data / "link" / "ECG");
+    for (const fs::path& kind :
+         {outside / "ECG", data / ".." / "elsewhere" / "ECG", data / "link" / "ECG", data}) {
+        PruneEmptyFolders(kind, data);
+        EXPECT_TRUE(fs::exists(outside / "ECG" / "empty")) << kind;
+    }
+    EXPECT_TRUE(fs::exists(data / "Ada Lovelace" / "ECG" / "201703"));
+    PruneEmptyFolders(data / "Ada Lovelace" / "ECG", data);
+    EXPECT_FALSE(fs::exists(data / "Ada Lovelace" / "ECG" / "201703"));
+}
+
+TEST(RecordTree, ScanningRemovesStaleTemporaryFilesOfInterruptedRewrites) {
+    TempDir dir;
+    const fs::path day = dir / "ECG" / "201703" / "09";
+    WriteRecord(day / "101530.edf", NormalEcg());
+    const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const char* stale[] = {".101530.edf.Ab12Cd", ".101530.cmm.xYz789"};
+    const char* kept[] = {
+        ".101530.edf.Zz9Zz9",  // young: a rewrite may still be running
+        ".notes.txt",          // not of our naming
+        ".101530.edf.ab-cd1",  // not of our naming
+    };
+    for (const char* name : stale) WriteText(day / name, "half");
+    for (const char* name : kept) WriteText(day / name, "x");
+    for (const char* name : stale) fs::last_write_time(day / name, twoMinutesAgo);
+    for (const char* name : {".notes.txt", ".101530.edf.ab-cd1"})
+        fs::last_write_time(day / name, twoMinutesAgo);
+
+    const RecordTree tree = ScanRecordFolder(dir / "ECG");
+    EXPECT_EQ(tree.recordCount(), 1u);
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(day / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(day / name)) << name;
+    EXPECT_TRUE(fs::exists(day / "101530.edf"));
 }
 
 TEST(RecordTree, DeletingRemovesExactlyTheRecordsAndTheirNotes) {

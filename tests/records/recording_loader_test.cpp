@@ -142,6 +142,55 @@ TEST(RecordingLoader, DisplaySettingsFollowTheModel) {
     }
 }
 
+TEST(RecordingLoader, AHeaderThatOverCountsKeepsItsTrailerInPlace) {
+    // The header claims 100 samples more than there are, so the samples it
+    // claims run into the trailer.
+    TempDir dir;
+    const auto content = EcgRecord(30, 256);
+    Bytes bytes = BuildRecordFile(content);
+    const std::string overCount = "7780    ";
+    std::copy(overCount.begin(), overCount.end(), bytes.begin() + 472);
+    const auto path = dir / "101530.edf";
+    WriteBytes(path, bytes);
+
+    auto loaded = OpenRecording(path);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_TRUE(loaded->trailerWasValid);
+    EXPECT_EQ(loaded->recording.channels[0].samples, content.samples);  // what is there
+    EXPECT_EQ(loaded->recording.channels[0].sampleCount, 7680);
+    const auto after = FileBytes(path);
+    ASSERT_EQ(after.size(), bytes.size());  // replaced, not appended
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end() - kTrailerSize, after.begin()));
+    EXPECT_TRUE(HasRecordTag(ByteSpan(after).last(kTrailerSize)));
+    EXPECT_EQ(after[after.size() - kTrailerSize + trailer::kAnalysedFlag], 1);
+
+    ASSERT_TRUE(OpenRecording(path));
+    EXPECT_EQ(FileBytes(path), after);
+}
+
+TEST(RecordingLoader, ARateTheProgramCannotShowIsRefusedAndTheFileKept) {
+    TempDir dir;
+    const struct {
+        int rate;
+        bool shown;
+    } cases[] = {{32767, true}, {32768, false}, {65792 / 2, false}};
+    for (const auto& c : cases) {
+        const auto path =
+            WriteRecord(dir / (std::to_string(c.rate) + ".edf"), EcgRecord(1, c.rate));
+        const auto before = FileBytes(path);
+        auto loaded = OpenRecording(path);
+        ASSERT_EQ(loaded.ok(), c.shown) << c.rate;
+        if (c.shown) {
+            EXPECT_EQ(loaded->recording.channels[0].samplesPerSecond, c.rate);
+            continue;
+        }
+        EXPECT_EQ(loaded.error().code, ErrorCode::BadLayout);
+        EXPECT_NE(loaded.error().message.find("32767"), std::string::npos)
+            << loaded.error().message;
+        EXPECT_EQ(FileBytes(path), before);
+    }
+}
+
 TEST(RecordingLoader, PauseThresholdComesFromAValidTrailerOnly) {
     RecordTrailer t;
     t.bytes[51] = 5;
