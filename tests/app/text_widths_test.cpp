@@ -20,6 +20,7 @@
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
+#include "records/record_summary.h"
 #include "support/temp_dir.h"
 
 namespace halvaro::app {
@@ -91,6 +92,32 @@ protected:
         }
     }
 
+    // The signal-quality note is drawn into the picture `UnstableImg` at a
+    // font and place of its own.
+    void MeasureQualityNote(QWidget* main, int languageId, const QString& language) {
+        const QWidget* picture = main->findChild<QWidget*>(QStringLiteral("UnstableImg"));
+        ASSERT_NE(picture, nullptr);
+        const records::QualityNotePlacement place = records::QualityNotePlacementFor(languageId);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(place.fontPixelSize);
+        const QFontMetrics metrics(font);
+        const struct {
+            TextKey key;
+            int left;
+        } notes[] = {{TextKey::TextWeakSignals, place.weakLeft},
+                     {TextKey::TextUnstableSignals, place.unstableLeft}};
+        for (const auto& note : notes) {
+            const int overflow =
+                note.left + metrics.horizontalAdvance(Text(note.key)) - picture->width();
+            if (overflow > 0)
+                misfits << QStringLiteral("%1 TECGMain UnstableImg %2 \"%3\": %4 px too wide")
+                               .arg(language,
+                                    QString::fromLatin1(TextKeyName(note.key).data()),
+                                    Text(note.key))
+                               .arg(overflow);
+        }
+    }
+
     QStringList misfits;
 };
 
@@ -106,6 +133,7 @@ TEST_F(TextWidths, EveryTextFitsItsControlInEveryLanguage) {
         TECGMain main(testing::FastOptions(docs.path()), MakeDeviceLink(std::nullopt));
         main.ApplyLanguage(language.languageId);
         Measure(&main, name);
+        MeasureQualityNote(&main, language.languageId, name);
         TfrmMultiLanguage chooser(session.paths, {});
         Measure(&chooser, name);
         TAbout about;
