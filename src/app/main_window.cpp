@@ -162,15 +162,18 @@ void TECGMain::BuildLayout() {
     RecordDate = MakeLabel(this, "RecordDate", {150, 541, 200, 16});
     languageBtn = MakeButton(this, "languageBtn", {Picture::lang1, Picture::lang3, Picture::lang2},
                              {664, 536, 41, 25});
+    // These captions hug the picture beside them whatever the direction of
+    // their text: right-to-left text would otherwise mirror the alignment.
     Label1 = MakeLabel(this, "Label1", {708, 541, 58, 16});
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     ConnLabe = MakeLabel(this, "ConnLabe", {768, 541, 179, 16});
-    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     imgUsb = MakePicture(this, "imgUsb", Picture::usb_x, {953, 542, 22, 15});
     imgBLE = MakePicture(this, "imgBLE", Picture::ble_off, {977, 539, 21, 21});
     imgBLE->hide();
     imgBLE->setCursor(Qt::PointingHandCursor);
     lblDemoNotice = MakeLabel(this, "lblDemoNotice", {300, 541, 356, 16});
-    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     lblDemoNotice->hide();
 
     connect(languageBtn, &PictureButton::clicked, this, &TECGMain::languageBtnClick);
