@@ -42,10 +42,18 @@ bool Unescape(std::string_view raw, std::string& out) {
         }
         const char next = i + 1 < raw.size() ? raw[i + 1] : '\0';
         switch (next) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case '\\': out += '\\'; break;
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '\\':
+                out += '\\';
+                break;
             default:
                 ok = false;
                 out += '\\';
@@ -61,12 +69,18 @@ bool Unescape(std::string_view raw, std::string& out) {
 std::string DescribeProblem(const TextTableProblem& p) {
     const std::string where = p.line > 0 ? "line " + std::to_string(p.line) + ": " : "";
     switch (p.kind) {
-        case TextTableProblem::Kind::MalformedLine: return where + "not a Key=Text line";
-        case TextTableProblem::Kind::UnknownKey: return where + "unknown key " + p.key;
-        case TextTableProblem::Kind::DuplicateKey: return where + "second text for " + p.key;
-        case TextTableProblem::Kind::BadEscape: return where + "unknown escape in " + p.key;
-        case TextTableProblem::Kind::BadEncoding: return where + "not UTF-8";
-        case TextTableProblem::Kind::MissingKey: return "missing key " + p.key;
+        case TextTableProblem::Kind::MalformedLine:
+            return where + "not a Key=Text line";
+        case TextTableProblem::Kind::UnknownKey:
+            return where + "unknown key " + p.key;
+        case TextTableProblem::Kind::DuplicateKey:
+            return where + "second text for " + p.key;
+        case TextTableProblem::Kind::BadEscape:
+            return where + "unknown escape in " + p.key;
+        case TextTableProblem::Kind::BadEncoding:
+            return where + "not UTF-8";
+        case TextTableProblem::Kind::MissingKey:
+            return "missing key " + p.key;
     }
     return where + "problem";
 }
@@ -120,7 +134,8 @@ std::string EscapeTableText(std::string_view text) {
     const std::size_t last = text.find_last_not_of(' ');
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool edgeBlank = c == ' ' && (first == std::string_view::npos || i < first || i > last);
+        const bool edgeBlank =
+            c == ' ' && (first == std::string_view::npos || i < first || i > last);
         if (edgeBlank)
             out += "\\s";
         else if (c == '\n')

@@ -203,9 +203,9 @@ TEST_F(Screenshots, Languages) {
         int id;
         const char* tag;
     };
-    for (const Language language : {Language{1033, "en"}, Language{1031, "de"},
-                                    Language{1049, "ru"}, Language{2052, "zh_CN"},
-                                    Language{1025, "ar"}}) {
+    for (const Language language :
+         {Language{1033, "en"}, Language{1031, "de"}, Language{1049, "ru"}, Language{2052, "zh_CN"},
+          Language{1025, "ar"}}) {
         testing::TempDir docs;
         const config::AppPaths paths = config::AppPathsFor(docs.path());
         ASSERT_TRUE(testing::SeedAdaLovelace(paths));

@@ -61,9 +61,9 @@ protected:
                 text = button->text();
                 const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
                 const int indicator =
-                    w->style()->pixelMetric(check ? QStyle::PM_IndicatorWidth
-                                                  : QStyle::PM_ExclusiveIndicatorWidth,
-                                            nullptr, w) +
+                    w->style()->pixelMetric(
+                        check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
+                        nullptr, w) +
                     w->style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing
                                                   : QStyle::PM_RadioButtonLabelSpacing,
                                             nullptr, w);
@@ -78,8 +78,9 @@ protected:
                 option.initFrom(button);
                 option.features = button->autoDefault() ? QStyleOptionButton::AutoDefaultButton
                                                         : QStyleOptionButton::None;
-                room = w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w).width() -
-                       4;
+                room =
+                    w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w).width() -
+                    4;
                 needed = button->fontMetrics().horizontalAdvance(text);
             } else {
                 continue;
@@ -111,8 +112,7 @@ protected:
                 note.left + metrics.horizontalAdvance(Text(note.key)) - picture->width();
             if (overflow > 0)
                 misfits << QStringLiteral("%1 TECGMain UnstableImg %2 \"%3\": %4 px too wide")
-                               .arg(language,
-                                    QString::fromLatin1(TextKeyName(note.key).data()),
+                               .arg(language, QString::fromLatin1(TextKeyName(note.key).data()),
                                     Text(note.key))
                                .arg(overflow);
         }

@@ -65,7 +65,8 @@ TEST_F(Texts, EveryTableIsComplete) {
         const QString name = QString::number(language.languageId);
         if (table.tableLanguageId != language.languageId)
             faults << name + QStringLiteral(": reads another table");
-        for (const QString& problem : table.problems) faults << name + QStringLiteral(": ") + problem;
+        for (const QString& problem : table.problems)
+            faults << name + QStringLiteral(": ") + problem;
         for (std::size_t i = 0; i < english.size(); ++i) {
             const QString key = QString::fromLatin1(TextKeyName(static_cast<TextKey>(i)).data());
             const QString& text = table.texts[i];
