@@ -38,21 +38,35 @@ struct Language {
 
 // The language window's list, in order. 10511 is the program's own
 // identifier for Slovenian; "setinfo.ini" files hold these numbers.
-// clang-format off: one language a line
+// One language a line:
+// clang-format off
 constexpr Language kLanguages[] = {
-    {"GBItem", "English", 1033, "en"},         {"ARItem", "العربية", 1025, "ar"},
-    {"BGItem", "Български", 1026, "bg"},       {"CZItem", "ČESKY", 1029, "cs"},
-    {"CNItem", "中文（简体）", 2052, "zh_CN"}, {"TWItem", "中文（繁體）", 1028, "zh_TW"},
-    {"DEItem", "Deutsch", 1031, "de"},         {"DKItem", "DANSK", 1030, "da"},
-    {"ELItem", "Ελληνικά", 1032, "el"},        {"EItem", "ESPAÑOL", 1034, "es"},
-    {"FIItem", "SUOMI", 1035, "fi"},           {"FRItem", "FRANÇAIS", 1036, "fr"},
-    {"HRItem", "Hrvatski", 1050, "hr"},        {"HUItem", "MAGYAR", 1038, "hu"},
-    {"IItem", "ITALIANO", 1040, "it"},         {"NLItem", "NEDERLANDS", 1043, "nl"},
-    {"NOItem", "NORSK", 1044, "nb"},           {"PLItem", "POLSKI ", 1045, "pl"},
-    {"PTItem", "PORTUGUES", 2070, "pt"},       {"ROItem", "Română", 1048, "ro"},
-    {"SKItem", "SLOVENSKY", 1051, "sk"},       {"SLItem", "SLOVENSKO", 10511, "sl"},
-    {"SRBItem", "Srpski", 3098, "sr_Latn"},    {"SVItem", "SVENSKA", 1053, "sv"},
-    {"TRItem", "TÜRKÇE", 1055, "tr"},          {"UAItem", "Українська", 1058, "uk"},
+    {"GBItem", "English", 1033, "en"},
+    {"ARItem", "العربية", 1025, "ar"},
+    {"BGItem", "Български", 1026, "bg"},
+    {"CZItem", "ČESKY", 1029, "cs"},
+    {"CNItem", "中文（简体）", 2052, "zh_CN"},
+    {"TWItem", "中文（繁體）", 1028, "zh_TW"},
+    {"DEItem", "Deutsch", 1031, "de"},
+    {"DKItem", "DANSK", 1030, "da"},
+    {"ELItem", "Ελληνικά", 1032, "el"},
+    {"EItem", "ESPAÑOL", 1034, "es"},
+    {"FIItem", "SUOMI", 1035, "fi"},
+    {"FRItem", "FRANÇAIS", 1036, "fr"},
+    {"HRItem", "Hrvatski", 1050, "hr"},
+    {"HUItem", "MAGYAR", 1038, "hu"},
+    {"IItem", "ITALIANO", 1040, "it"},
+    {"NLItem", "NEDERLANDS", 1043, "nl"},
+    {"NOItem", "NORSK", 1044, "nb"},
+    {"PLItem", "POLSKI ", 1045, "pl"},
+    {"PTItem", "PORTUGUES", 2070, "pt"},
+    {"ROItem", "Română", 1048, "ro"},
+    {"SKItem", "SLOVENSKY", 1051, "sk"},
+    {"SLItem", "SLOVENSKO", 10511, "sl"},
+    {"SRBItem", "Srpski", 3098, "sr_Latn"},
+    {"SVItem", "SVENSKA", 1053, "sv"},
+    {"TRItem", "TÜRKÇE", 1055, "tr"},
+    {"UAItem", "Українська", 1058, "uk"},
     {"RUSItem", "РУССКИЙ", 1049, "ru"},
 };
 // clang-format on
