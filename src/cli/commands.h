@@ -18,6 +18,7 @@ void RegisterFilterCommand(CLI::App& app, int& exitCode);
 // Built only with the desktop program's libraries (HALVARO_RENDER_STRIP).
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
+void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock
 // Built only with the desktop program's libraries (the tables are its resources).
 void RegisterTextsCommand(CLI::App& app, int& exitCode);
 
