@@ -13,8 +13,11 @@ BUILD_PACKAGES := cmake ninja-build g++ pkg-config \
   biosig-tools poppler-utils
 # What the desktop program needs on top to look right.
 RUN_PACKAGES := fonts-liberation2 fonts-noto-cjk xvfb xauth
+# The GUI tests measure texts of every language at the program's fonts
+# (Latin, Cyrillic, Greek, Arabic and CJK).
+TEST_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core
 
-.PHONY: all deps deps-build configure build test run demo bench clean
+.PHONY: all deps deps-build deps-test configure build test run demo bench clean
 
 all: build
 
@@ -32,6 +35,9 @@ endef
 deps-build:
 	$(call install_missing,$(BUILD_PACKAGES))
 
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES))
+
 deps: deps-build
 	$(call install_missing,$(RUN_PACKAGES))
 
@@ -41,7 +47,7 @@ configure: deps-build
 build: configure
 	cmake --build $(BUILD_DIR)
 
-test: build
+test: deps-test build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
 run: deps build

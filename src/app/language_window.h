@@ -1,9 +1,7 @@
 // The language window: a list of languages, OK and Cancel. OK applies the
 // chosen language to the main window, stores it in "setinfo.ini" and makes it
-// the current language; Cancel changes nothing.
-//
-// PLACEHOLDER: the list offers what `AvailableLanguages()` returns, English
-// alone until the language tables are filled in.
+// the current language; Cancel changes nothing. The list offers the 27
+// languages, each named in its own script, the current one selected.
 #pragma once
 
 #include <QDialog>

@@ -166,15 +166,18 @@ void TECGMain::BuildLayout() {
     RecordDate = MakeLabel(this, "RecordDate", {150, 541, 200, 16});
     languageBtn = MakeButton(this, "languageBtn", {Picture::lang1, Picture::lang3, Picture::lang2},
                              {664, 536, 41, 25});
+    // These captions hug the picture beside them whatever the direction of
+    // their text: right-to-left text would otherwise mirror the alignment.
     Label1 = MakeLabel(this, "Label1", {708, 541, 58, 16});
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     ConnLabe = MakeLabel(this, "ConnLabe", {768, 541, 179, 16});
-    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     imgUsb = MakePicture(this, "imgUsb", Picture::usb_x, {953, 542, 22, 15});
     imgBLE = MakePicture(this, "imgBLE", Picture::ble_off, {977, 539, 21, 21});
     imgBLE->hide();
     imgBLE->setCursor(Qt::PointingHandCursor);
     lblDemoNotice = MakeLabel(this, "lblDemoNotice", {300, 541, 356, 16});
-    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     lblDemoNotice->hide();
 
     connect(languageBtn, &PictureButton::clicked, this, &TECGMain::languageBtnClick);
@@ -288,10 +291,12 @@ void TECGMain::BuildStatusStrip() {
     int x = 16;
     for (const BpColumn& c : columns) {
         *c.caption = MakeLabel(pnlBP, c.captionName, {x, 2, 90, 16});
-        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 56, 34});
+        // Three digits fill the value; the unit keeps room for the longest
+        // unit text of the languages ("мм рт.ст.").
+        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 52, 34});
         (*c.value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*c.value)->setProperty("bpValue", true);
-        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 60, 34, 44, 16});
+        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 54, 34, 50, 16});
         x += 104;
     }
 

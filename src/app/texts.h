@@ -1,15 +1,15 @@
 // Every text the user sees, looked up by key in the table of the current
-// language. The keys of the language tables are fixed: each of the 27
-// languages has a text for every one of them. The program has a few more
-// texts of its own (captions, fixed messages, demo-mode notes) that no
-// language table carries yet; they are keyed the same way and stay English
-// until tables for them exist.
+// language. The tables are compiled into the program's resources
+// (":/lang/<tag>.txt", one "Key=Text" per line, see util/language_file.h) and
+// read when a language is loaded; every table carries every key below.
+// The English texts here are what a key shows when a table lacks it.
 //
 // Windows read their texts when they are created; the main window rewrites
 // its texts whenever the language changes.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 #include <vector>
@@ -144,7 +144,7 @@ namespace halvaro::app {
     X(TextOf, "of")                                                                             \
     X(TextRecordedFrom, "Recorded from")
 
-// Texts of the program that the language tables do not carry (yet).
+// The program's further texts: captions, messages and notes of its own.
 #define HALVARO_PROGRAM_TEXTS(X)                                                               \
     X(TextCaption, "Tessivo")                                                                  \
     X(TextLanguage, "Language")                                                                \
@@ -229,10 +229,20 @@ int CurrentLanguage();
 // One entry of the language window's list.
 struct LanguageChoice {
     const char* itemName;  // "GBItem"
-    QString text;          // "English"
+    QString text;          // "English", each name in its own script
     int languageId;        // 1033
 };
 // The languages the language window offers, in list order.
 std::vector<LanguageChoice> AvailableLanguages();
+
+// The table `languageId` reads, as the program would load it: its own, or
+// the English one for an identifier without a table.
+struct LanguageTable {
+    int tableLanguageId = kEnglishLanguageId;
+    QString resourcePath;        // ":/lang/de.txt"
+    std::vector<QString> texts;  // by key; a key the table lacks shows English
+    QStringList problems;        // unreadable table, unknown and missing keys
+};
+LanguageTable ReadLanguageTable(int languageId);
 
 }  // namespace halvaro::app

@@ -23,6 +23,7 @@
 #include "app/message_box.h"
 #include "app/record_folder_fixture.h"
 #include "app/settings/settings_form.h"
+#include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "config/app_config.h"
@@ -293,6 +294,55 @@ TEST_F(Screenshots, DemoDownload) {
     EXPECT_TRUE(script.done());
     Save(&main, "36_demo_after_download");
     EXPECT_EQ(saved.size(), 4u);
+}
+
+// The main window on both tabs with a record of each kind, a message box and
+// the language window in English, German, Russian, Simplified Chinese and
+// Arabic: long words, Cyrillic, CJK and right-to-left text.
+TEST_F(Screenshots, Languages) {
+    struct Language {
+        int id;
+        const char* tag;
+    };
+    for (const Language language :
+         {Language{1033, "en"}, Language{1031, "de"}, Language{1049, "ru"}, Language{2052, "zh_CN"},
+          Language{1025, "ar"}}) {
+        testing::TempDir docs;
+        const config::AppPaths paths = config::AppPathsFor(docs.path());
+        ASSERT_TRUE(testing::SeedAdaLovelace(paths));
+        testing::WriteText(paths.languageFile(), std::to_string(language.id) + "\n");
+        testing::WriteRecordFolder(paths.applicationFolder / "DATA" / "Ada Lovelace");
+        const QString prefix = QStringLiteral("40_lang_%1_").arg(QLatin1String(language.tag));
+
+        ModalScript script;
+        script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+            login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        });
+        TECGMain main(testing::FastOptions(docs.path()), MakeDeviceLink(std::nullopt));
+        ASSERT_TRUE(main.FormCreate());
+        auto* ecg = main.findChild<QTreeWidget*>(QStringLiteral("DataList"));
+        ecg->setCurrentItem(ecg->topLevelItem(0)->child(0)->child(0)->child(0));
+        Save(&main, prefix + QStringLiteral("main_ecg"));
+        auto* tabs = main.findChild<DataListTabs*>(QStringLiteral("tabDataList"));
+        tabs->setCurrentIndex(1);
+        auto* bp = main.findChild<QTreeWidget*>(QStringLiteral("bpDataList"));
+        bp->setCurrentItem(bp->topLevelItem(0)->child(0)->child(0)->child(0));
+        Save(&main, prefix + QStringLiteral("main_bp"));
+
+        script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+            Save(box, prefix + QStringLiteral("message"));
+            box->accept();
+        });
+        QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("imgDownload")), Qt::LeftButton);
+        script.expect<TfrmMultiLanguage>([&](TfrmMultiLanguage* w) {
+            Save(w, prefix + QStringLiteral("language"));
+            w->reject();
+        });
+        QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("languageBtn")), Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+    }
+    LoadLanguageTexts(kEnglishLanguageId);
+    for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
 }
 
 }  // namespace

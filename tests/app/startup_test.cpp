@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -159,6 +160,40 @@ TEST_F(Startup, ALanguageFileThatIsNoNumberGivesEnglishAndStays) {
     auto main = StartSeeded(script);
     EXPECT_EQ(CurrentLanguage(), 1033);
     EXPECT_EQ(FileText(paths.languageFile()), "Deutsch\n");
+}
+
+TEST_F(Startup, SlovenianChosenAtTheFirstStartIsStoredAndKept) {
+    Seed();
+    fs::remove(paths.languageFile());
+    ModalScript script;
+    script.waitFor<TWelcome>()
+        .expect<TfrmMultiLanguage>([](TfrmMultiLanguage* w) {
+            auto* list = w->findChild<QListWidget*>(QStringLiteral("lbLang"));
+            ASSERT_EQ(list->count(), 27);
+            const auto found = list->findItems(QStringLiteral("SLOVENSKO"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            list->setCurrentItem(found.front());
+            w->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        })
+        .expect<TfrmLogin>([](TfrmLogin* login) {
+            // Windows opened after the choice speak the language chosen.
+            EXPECT_EQ(login->windowTitle(), QStringLiteral("Prijava"));
+            PressLogin(login);
+        });
+    auto main = MakeMain();
+    ASSERT_TRUE(main->FormCreate());
+    EXPECT_EQ(FileText(paths.languageFile()), "10511\n");
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("DataListLabel"))->text(),
+              QStringLiteral("Meritve"));
+    main.reset();
+
+    // The next start reads it: no language window, Slovenian from the start.
+    auto next = StartSeeded(script);
+    EXPECT_EQ(CurrentLanguage(), 10511);
+    EXPECT_EQ(next->findChild<QLabel*>(QStringLiteral("DataListLabel"))->text(),
+              QStringLiteral("Meritve"));
+    EXPECT_EQ(next->findChild<QLabel*>(QStringLiteral("HRLabel"))->text(),
+              QStringLiteral("Srčni utrip"));
 }
 
 TEST_F(Startup, TheLanguageFileIsReadTrimmed) {

@@ -1,6 +1,8 @@
 // halvaro-cli filter and render-strip, run as a user would.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 
 #include "analysis/filter_chain.h"
@@ -91,6 +93,32 @@ TEST(CliFilter, BadInputGivesOneMessageAndNoSamples) {
 }
 
 #ifdef HALVARO_RENDER_STRIP
+
+// texts: the table a language loads, for review without the program.
+TEST(CliTexts, PrintsTheTableTheProgramLoads) {
+    const RunResult json = RunCli("texts --language 1031 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto table = nlohmann::json::parse(json.out);
+    EXPECT_EQ(table["language"], 1031);
+    EXPECT_EQ(table["own_table"], true);
+    EXPECT_EQ(table["texts"]["TextDataList"], "Messungen");
+    EXPECT_EQ(table["texts"]["TextKeyBeep"], " Tastenton");
+    EXPECT_TRUE(table["problems"].empty());
+
+    // Plain: the table form, blanks at either end escaped; an identifier
+    // without a table gives English and says so.
+    const RunResult english = RunCli("texts");
+    ASSERT_EQ(english.status, 0) << english.err;
+    EXPECT_NE(english.out.find("\nTextKeyBeep=\\sKey Beep\n"), std::string::npos);
+    EXPECT_NE(english.out.find("\nTextRunningError=Program Running Error, Error Code :\\s\n"),
+              std::string::npos);
+    const RunResult unknown = RunCli("texts --language 4242");
+    ASSERT_EQ(unknown.status, 0) << unknown.err;
+    EXPECT_EQ(unknown.out.substr(0, unknown.out.find('\n')),
+              "# 4242 has no table of its own: English");
+    EXPECT_NE(unknown.out.find("\nTextDataList=Data List\n"), std::string::npos);
+    EXPECT_NE(RunCli("texts --language Deutsch").status, 0);
+}
 
 // Width and height from a PNG's header chunk.
 std::pair<int, int> PngSize(const std::filesystem::path& path) {
