@@ -19,8 +19,8 @@ inline constexpr int kGuidelineHighSystolic = 135;
 inline constexpr int kGuidelineHighDiastolic = 85;
 
 struct GuidelineAverage {
-    Date firstDay;  // the six days counted
-    Date lastDay;
+    Date firstDay{};  // the six days counted; not a valid date before a range is shown
+    Date lastDay{};
     int days = 0;          // days with at least one counted reading
     int measurements = 0;  // counted readings
     // Means of the readings, truncated (so "high" agrees with the exact

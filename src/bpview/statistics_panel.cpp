@@ -201,6 +201,11 @@ void BpStatisticPanel::Show(const bp::StatisticsResult& stats,
     show(lblAvgDiaVal, stats.diastolic.average);
     imgTable->SetStatistics(stats, empty);
 
+    // Before a range is shown there is no guideline figure to speak of.
+    if (!guideline.firstDay.ok() || !guideline.lastDay.ok()) {
+        lblGuideline->clear();
+        return;
+    }
     // Two short lines: the figure, then what it is made of.
     const QString period =
         QStringLiteral("%1 - %2").arg(QString::fromStdString(bp::SlashedDate(guideline.firstDay)),

@@ -51,14 +51,16 @@ void RegisterForwardedCommand(CLI::App& app, int& exitCode, const char* name,
 
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
     RegisterForwardedCommand(
-        app, exitCode, "render-strip", "Draw the ECG strip of a record file as the main window shows it.",
+        app, exitCode, "render-strip",
+        "Draw the ECG strip of a record file as the main window shows it.",
         "  FILE.edf -o OUT.png [--zoom 1-4] [--paper pink|green] [--width PIXELS]",
         "halvaro-render-strip");
 }
 
 void RegisterTextsCommand(CLI::App& app, int& exitCode) {
     RegisterForwardedCommand(
-        app, exitCode, "texts", "Print the text table the program loads for a language (key and text).",
+        app, exitCode, "texts",
+        "Print the text table the program loads for a language (key and text).",
         "  [--language LCID] [--json]", "halvaro-texts");
 }
 

@@ -22,8 +22,8 @@ void RegisterSummaryCommand(CLI::App& app, int& exitCode);
 // halvaro-texts, which reads the language tables.
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 void RegisterTextsCommand(CLI::App& app, int& exitCode);
-void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
+void RegisterDevicesCommand(CLI::App& app, int& exitCode);    // devices, device-info
 void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock
-void RegisterBpCommands(CLI::App& app, int& exitCode);       // bp, averages
+void RegisterBpCommands(CLI::App& app, int& exitCode);        // bp, averages
 
 }  // namespace halvaro::cli

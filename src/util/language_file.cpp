@@ -85,7 +85,8 @@ std::string DescribeProblem(const LanguageFileProblem& p) {
     return where + "problem";
 }
 
-LanguageFile ParseLanguageFile(std::string_view content, std::span<const std::string_view> knownKeys) {
+LanguageFile ParseLanguageFile(std::string_view content,
+                               std::span<const std::string_view> knownKeys) {
     const std::unordered_set<std::string_view> known(knownKeys.begin(), knownKeys.end());
     LanguageFile table;
     if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);

@@ -31,7 +31,8 @@ struct LanguageFile {
 
 // Reads `content` against the keys the program knows. Unknown keys are
 // reported and left out; a duplicate key keeps its first text.
-LanguageFile ParseLanguageFile(std::string_view content, std::span<const std::string_view> knownKeys);
+LanguageFile ParseLanguageFile(std::string_view content,
+                               std::span<const std::string_view> knownKeys);
 
 // The table form of a text: blanks at either end, line ends, tabs and
 // backslashes escaped.

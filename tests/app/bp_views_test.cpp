@@ -17,6 +17,7 @@
 #include "app/welcome.h"
 #include "bpview/averages_window.h"
 #include "bpview/bp_views.h"
+#include "bpview/statistics_panel.h"
 #include "bpview/trend_panel.h"
 #include "config/app_config.h"
 #include "support/bp_fixtures.h"
@@ -121,6 +122,16 @@ TEST_F(BpViewsTest, SharedControlsAndPeriodBoxesFollowEachOther) {
     EXPECT_FALSE(Child<QWidget>("pnlBPWho")->isVisible());
     main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
     EXPECT_TRUE(Child<QWidget>("pnlBPWho")->isVisible());
+}
+
+// Before any range is shown (and when the language changes then) there are
+// no days to name: the guideline line stays empty rather than showing dates
+// that were never set.
+TEST(BpStatisticPanel, NoGuidelineLineBeforeARangeIsShown) {
+    QWidget parent;
+    bpview::BpStatisticPanel panel(&parent);
+    panel.ApplyTexts();
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("lblGuideline"))->text().isEmpty());
 }
 
 TEST_F(BpViewsTest, StatisticsShowTheTableTheComparisonAndExportTheRange) {

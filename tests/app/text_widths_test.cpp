@@ -11,12 +11,15 @@
 #include <QStyleOptionButton>
 
 #include "app/about.h"
+#include "app/device_window_support.h"
+#include "app/download/download_form.h"
 #include "app/gui_support.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/session.h"
+#include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
@@ -53,7 +56,11 @@ protected:
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 if (label->wordWrap() || label->text().isEmpty()) continue;
                 text = label->text();
-                room = label->contentsRect().width() - 2 * label->margin();
+                // A label far taller than wide (a chart's axis unit) draws
+                // its text turned upright: its room is its height.
+                const QRect box = label->contentsRect();
+                const bool upright = box.height() > 3 * box.width();
+                room = (upright ? box.height() : box.width()) - 2 * label->margin();
                 needed = label->fontMetrics().horizontalAdvance(text);
             } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
                 auto* button = static_cast<QAbstractButton*>(w);
@@ -145,6 +152,20 @@ TEST_F(TextWidths, EveryTextFitsItsControlInEveryLanguage) {
         Measure(&login, name);
         TfrmUser user(session);
         Measure(&user, name);
+
+        // The device windows on an ECG recorder, and the BP monitor's settings.
+        device::DeviceLinkState state;
+        testing::InfoFields fields;
+        testing::SetInformation(state, fields);
+        TDownload download(state, device::DownloadTarget{});
+        Measure(&download, name);
+        const auto clock = [] { return LocalDateTime{2026, 12, 13, 9, 41, 0}; };
+        TSetting ecgSettings(state, clock);
+        Measure(&ecgSettings, name);
+        fields.model = "BPM-01";
+        testing::SetInformation(state, fields);
+        TSettingKamo bpSettings(state, clock);
+        Measure(&bpSettings, name);
 
         ModalScript script;
         script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
