@@ -22,12 +22,17 @@
 #include "app/about.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
+#include "app/download/download_form.h"
+#include "app/download/saved_record.h"
+#include "app/findings_export.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/record_tree_view.h"
+#include "app/rhythm_statistics_text.h"
+#include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
@@ -209,6 +214,12 @@ void TECGMain::BuildDataList() {
     };
     DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
     bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
+    // Its context menu exports the findings of the user's ECG records.
+    new FindingsExport(
+        DataList, [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
+        [this](const QString& text) {
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+        });
     tabDataList->addPage(tiECG);
     tabDataList->addPage(tiBP);
     connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
@@ -300,6 +311,8 @@ void TECGMain::BuildStatusStrip() {
         (*icon.view)->setFit(PictureView::Fit::Centre);
         left += 51;
     }
+    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
+    lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.
@@ -739,6 +752,7 @@ void TECGMain::tabDataListChange() {
     pnlECG->setVisible(ecg);
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
+    lblRhythmStatistics->setVisible(ecg);
     tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
     if (ecg) {
         bpViews_->HideAll();
@@ -829,6 +843,7 @@ void TECGMain::DataListClick() {
         ClearRecordSummary();
         DrawEmptyChart();
         UpdateResultPanel();
+        ShowRhythmStatistics(std::nullopt);
         PrepareNoteMemo({});
         return;
     }
@@ -844,7 +859,14 @@ void TECGMain::DataListClick() {
         pnlECG->DrawRecording(ecgview::StripRecordingOf(*currentRecording_));
     }
     UpdateResultPanel();
+    ShowRhythmStatistics(loaded ? analysis::RhythmStatisticsOf(currentRecording_->analysis)
+                                : std::nullopt);
     PrepareNoteMemo(loaded ? path : std::filesystem::path());
+}
+
+void TECGMain::ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics) {
+    lblRhythmStatistics->setText(RhythmStatisticsLine(statistics));
+    lblRhythmStatistics->setToolTip(RhythmStatisticsDetail(statistics));
 }
 
 void TECGMain::bpDataListClick() {
@@ -1092,15 +1114,45 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
     if (note != Note::Blank) UnstableImg->show();
 }
 
-// --- LATER: views and dialogs that other work fills in -----------------
+// --- device windows ----------------------------------------------------
 
 void TECGMain::ShowDownloadWindow() {
-    ShowDownloadPlaceholder(*messageBox_, *link_);
+    device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    device::DownloadTarget target;
+    target.dataFolder = session_.dataFolder;
+    target.userFolderName = records::UserFolderName(session_.loggedInUser.firstName(),
+                                                    session_.loggedInUser.lastName());
+    target.wordFile = Text(TextKey::TextFile).toStdString();
+    target.wordName = Text(TextKey::TextName).toStdString();
+    target.wordSize = Text(TextKey::TextSize).toStdString();
+    target.wordBytes = Text(TextKey::TextBytes).toStdString();
+    TDownload window(*state, std::move(target), this);
+    window.exec();
 }
-void TECGMain::SelectLastSavedRecord() {}
+
+void TECGMain::SelectLastSavedRecord() {
+    const device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    if (const auto record = RecordSavedLast(state->LastSavedRecord(), state->LastDownloadReport(),
+                                            session_.userFolder()))
+        SelectRecord(record->time, record->month, record->day, record->recordType);
+}
+
 void TECGMain::ShowSettingsWindow(int modelCode) {
-    (void)SettingsWindowFor(modelCode);
+    device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    if (SettingsWindowFor(modelCode) == SettingsWindow::TSettingKamo) {
+        TSettingKamo window(*state, {}, this);
+        window.exec();
+    } else {
+        TSetting window(*state, {}, this);
+        window.exec();
+    }
 }
+
+// --- LATER: views and dialogs that other work fills in -----------------
+
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}

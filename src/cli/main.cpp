@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterAnalyseCommand(app, exitCode);
     halvaro::cli::RegisterDetectCommand(app, exitCode);
     halvaro::cli::RegisterFilterCommand(app, exitCode);
+    halvaro::cli::RegisterScanCommand(app, exitCode);
+    halvaro::cli::RegisterSummaryCommand(app, exitCode);
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
 #endif
