@@ -22,6 +22,7 @@
 #include "app/about.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
+#include "app/ecg_print_flow.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
@@ -678,6 +679,11 @@ void TECGMain::imgPrintClick() {
         PrintEcgRecordings();
 }
 
+void TECGMain::PrintEcgRecordings() {
+    PrintTickedEcgRecords(DataList, session_, pnlECG->viewSettings().zoomLevel(), *messageBox_,
+                          this, printDialog_);
+}
+
 void TECGMain::imgHelpClick() {
     const QString document = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                              QString::fromLatin1(kHelpDocument);
@@ -1105,7 +1111,6 @@ void TECGMain::ShowSettingsWindow(int modelCode) {
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}
-void TECGMain::PrintEcgRecordings() {}
 void TECGMain::ShowBleWindow() {}
 void TECGMain::ApplyAveragesWindowLanguage() {}
 

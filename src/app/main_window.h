@@ -24,6 +24,7 @@
 #include "app/instance_lock.h"
 #include "app/session.h"
 #include "app/startup_options.h"
+#include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
 #include "records/record_tree.h"
@@ -93,6 +94,8 @@ public:
         return currentRecording_;
     }
     ecgview::EcgStripPanel& stripPanel() { return *pnlECG; }
+    // The print dialog the printouts show (tests hand in their own).
+    void setPrintDialog(ecgview::PrintDialogRunner dialog) { printDialog_ = std::move(dialog); }
 
 public slots:
     void imgUserClick();
@@ -203,6 +206,7 @@ private:
     records::RecordTrailer currentTrailer_;
     records::RecordSummary summary_;
     bool noteSaveFailureShown_ = false;
+    ecgview::PrintDialogRunner printDialog_ = ecgview::RunPrintDialog;
 
     // Controls, named as the layout names them.
     PictureView* bgImage;

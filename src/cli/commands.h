@@ -17,6 +17,7 @@ void RegisterDetectCommand(CLI::App& app, int& exitCode);
 void RegisterFilterCommand(CLI::App& app, int& exitCode);
 // Built only with the desktop program's libraries (HALVARO_RENDER_STRIP).
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
+void RegisterPrintEcgCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
 
 }  // namespace halvaro::cli

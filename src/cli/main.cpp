@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterFilterCommand(app, exitCode);
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+    halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);
     try {
