@@ -65,8 +65,10 @@ std::array<MmSegment, 5> CalibrationPulseMm(int zoom) {
              {26, y1, 26, y0}}};
 }
 
-MmPoint CalibrationLabelMm(int zoom) {
-    return {21, kGridTop + 15 * (zoom / 2.0) + 2};
+CalibrationLabel CalibrationLabelMm(int zoom) {
+    const double s = zoom / 2.0;
+    if (zoom >= 3) return {21, kGridTop + 5 * s - 1, true};
+    return {21, kGridTop + 15 * s + 2, false};
 }
 
 }  // namespace halvaro::ecgview

@@ -81,10 +81,14 @@ struct MmSegment {
     double x1, y1, x2, y2;
 };
 std::array<MmSegment, 5> CalibrationPulseMm(int zoom);
-// Where "1mV" goes: under the pulse's left foot.
-struct MmPoint {
+// Where "1mV" goes: 2 mm under the pulse's left foot at zoom levels 1 and
+// 2. From level 3 on that place lies on the first row of the trace, so the
+// label stands on a line 1 mm above the pulse's top instead (`above`: the
+// point is the label's bottom-left corner, else its top-left).
+struct CalibrationLabel {
     double x, y;
+    bool above;
 };
-MmPoint CalibrationLabelMm(int zoom);
+CalibrationLabel CalibrationLabelMm(int zoom);
 
 }  // namespace halvaro::ecgview

@@ -176,8 +176,14 @@ void EcgPagePainter::PaintTrace(QPainter& p, const EcgPage& page, const PrintSca
         p.drawLine(QLineF(s.X(m.x1), s.Y(m.y1), s.X(m.x2), s.Y(m.y2)));
     p.setPen(QColor::fromRgba(kInkColour));
     p.setFont(PageFont(kTextPoints));
-    const MmPoint label = CalibrationLabelMm(page.zoom);
-    TextAt(p, s, label.x, label.y, QStringLiteral("1mV"));
+    const CalibrationLabel label = CalibrationLabelMm(page.zoom);
+    const QString labelText = QStringLiteral("1mV");
+    if (label.above)
+        p.drawText(QRectF(s.X(label.x), s.Y(label.y) - s.Y(1000), s.X(1000), s.Y(1000)),
+                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip | Qt::TextSingleLine,
+                   labelText);
+    else
+        TextAt(p, s, label.x, label.y, labelText);
 
     QPen tracePen = PagePen(kInkColour, s.Dots(kTraceDots));
     tracePen.setCapStyle(Qt::RoundCap);

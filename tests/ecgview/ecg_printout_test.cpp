@@ -79,6 +79,22 @@ TEST(EcgPageLayout, ThirtyFourSecondsPrintFourRowsOfSevenSecondsAndOneOfTwo) {
     EXPECT_NEAR((baselines[0] - zoomed[0][0].y) / kPixelsPerMm600, 20, 1e-9);
 }
 
+TEST(EcgPageLayout, TheMillivoltLabelKeepsOffTheFirstRow) {
+    // Under the pulse at levels 1 and 2, as designed; from level 3 on that
+    // place is on the first row (baseline near 104 mm), so it goes above.
+    struct Case {
+        int zoom;
+        double y;
+        bool above;
+    } const cases[] = {{1, 83.5, false}, {2, 91, false}, {3, 80.5, true}, {4, 83, true}};
+    for (const Case& c : cases) {
+        const CalibrationLabel label = CalibrationLabelMm(c.zoom);
+        EXPECT_DOUBLE_EQ(label.x, 21) << c.zoom;
+        EXPECT_DOUBLE_EQ(label.y, c.y) << c.zoom;
+        EXPECT_EQ(label.above, c.above) << c.zoom;
+    }
+}
+
 TEST(EcgPageLayout, APrinterOfAnotherResolutionGetsTheSamePage) {
     const PrintScale low{300, 300};
     EXPECT_DOUBLE_EQ(low.X(25.4), 300);
