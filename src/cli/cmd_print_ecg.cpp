@@ -62,8 +62,8 @@ Status RunPrintEcg(const PrintOptions& o) {
         QPdfWriter writer(&file);
         writer.setResolution(ecgview::ecgpage::kDesignDpi);
         // A PDF page has no unprintable border: positions count from its corner.
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setTitle(job.texts.title);
         writer.setCreator(QStringLiteral("halvaro-cli"));
         report = ecgview::PrintEcgPages(writer, records, job);
@@ -97,8 +97,8 @@ void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
         ->required()
         ->check(CLI::NonNegativeNumber);
     cmd->add_option("--zoom", o->zoom, "zoom level 1-4 (default 2: 10 mm per mV)")
-        ->check(CLI::Range(ecgview::StripViewSettings::kMinZoom,
-                           ecgview::StripViewSettings::kMaxZoom));
+        ->check(
+            CLI::Range(ecgview::StripViewSettings::kMinZoom, ecgview::StripViewSettings::kMaxZoom));
     cmd->callback([o, &exitCode] {
         if (auto done = RunPrintEcg(*o); !done) {
             PrintError(done.error().message);

@@ -24,8 +24,7 @@ std::array<int, 5> PrintedBaselines(const PrintScale& scale) {
     const int f = static_cast<int>(scale.Y(5));
     std::array<int, 5> baselines{};
     baselines[0] = static_cast<int>(scale.Y(kGridTop) + 6 * f);
-    for (std::size_t k = 1; k < baselines.size(); ++k)
-        baselines[k] = baselines[k - 1] + 7 * f;
+    for (std::size_t k = 1; k < baselines.size(); ++k) baselines[k] = baselines[k - 1] + 7 * f;
     return baselines;
 }
 

@@ -106,8 +106,8 @@ void EcgPagePainter::Paint(QPainter& painter, const EcgPage& page, const PrintSc
 void EcgPagePainter::PaintHeader(QPainter& p, const EcgPage& page, const PrintScale& s) const {
     QSvgRenderer logo(widgets::PictureResourcePath(widgets::PictureName(widgets::Picture::logo)));
     if (logo.isValid())
-        logo.render(&p, QRectF(s.X(kLogoX), s.Y(kLogoY), s.Dots(kLogoWidthDots),
-                               s.Dots(kLogoHeightDots)));
+        logo.render(
+            &p, QRectF(s.X(kLogoX), s.Y(kLogoY), s.Dots(kLogoWidthDots), s.Dots(kLogoHeightDots)));
 
     p.setPen(QColor::fromRgba(kInkColour));
     p.setFont(PageFont(kTitlePoints));
@@ -150,12 +150,8 @@ void EcgPagePainter::PaintGrid(QPainter& p, const PrintScale& s) const {
     p.setRenderHint(QPainter::Antialiasing, false);
     const double top = s.Y(kGridTop), bottom = s.Y(kGridBottom);
     const double left = s.X(kLeft), right = s.X(kRight);
-    const auto vertical = [&](double mm) {
-        p.drawLine(QLineF(s.X(mm), top, s.X(mm), bottom));
-    };
-    const auto horizontal = [&](double mm) {
-        p.drawLine(QLineF(left, s.Y(mm), right, s.Y(mm)));
-    };
+    const auto vertical = [&](double mm) { p.drawLine(QLineF(s.X(mm), top, s.X(mm), bottom)); };
+    const auto horizontal = [&](double mm) { p.drawLine(QLineF(left, s.Y(mm), right, s.Y(mm))); };
     p.setPen(PagePen(kMillimetreColour, s.Dots(kGridDots)));
     for (int k = 0; k <= kContentWidth; ++k) vertical(kLeft + k);
     for (int k = 0; k <= kGridHeight; ++k) horizontal(kGridTop + k);

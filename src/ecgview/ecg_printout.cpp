@@ -56,8 +56,8 @@ Result<EcgPage> LoadEcgPage(const std::filesystem::path& path, const EcgPrintJob
     page.samplesPerSecond = recording.samplesPerSecond;
     page.filtered = FilterCopy(recording.samples, recording.samplesPerSecond, recording.chain);
     page.heartRate = HeartRateText(loaded->trailer);
-    if (const auto at = records::RecordedAtOf(loaded->recording.startDate,
-                                              loaded->recording.startTime))
+    if (const auto at =
+            records::RecordedAtOf(loaded->recording.startDate, loaded->recording.startTime))
         page.recordedFrom = RecordedFromText(*at);
     return page;
 }

@@ -57,9 +57,9 @@ TEST_F(CliPrintEcg, OnePagePerRecordWithItsTextsAsText) {
     EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(pdf.string())).out.find("Pages:           2"),
               std::string::npos);
     const std::string text = RunCommand("pdftotext -layout " + ShellQuote(pdf.string()) + " -").out;
-    for (const char* expected : {"Electrocardiograph", "Grace Hopper", "Female", "170(cm)",
-                                 "70(kg)", "24.2", "Recorded from :", "Heart Rate :", "bpm",
-                                 "1mV", "72", "--"})
+    for (const char* expected :
+         {"Electrocardiograph", "Grace Hopper", "Female", "170(cm)", "70(kg)", "24.2",
+          "Recorded from :", "Heart Rate :", "bpm", "1mV", "72", "--"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // The page of the first file comes first.
     EXPECT_LT(text.find("72"), text.find("--"));
