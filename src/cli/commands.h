@@ -19,5 +19,6 @@ void RegisterFilterCommand(CLI::App& app, int& exitCode);
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 void RegisterPrintEcgCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
+void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock
 
 }  // namespace halvaro::cli

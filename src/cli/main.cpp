@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);
+    halvaro::cli::RegisterDownloadCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

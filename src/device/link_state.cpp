@@ -64,6 +64,16 @@ bool DeviceLinkState::SetCommandResultOf(CommandTicket ticket, std::uint8_t resu
     return true;
 }
 
+bool DeviceLinkState::ReplaceCommandResultOf(CommandTicket ticket, std::uint8_t from,
+                                             std::uint8_t to) {
+    std::uint32_t now = mailbox_.load();
+    do {
+        if (!Holds(now, ticket) || ((now & kResultMask) >> 8) != from) return false;
+    } while (!mailbox_.compare_exchange_weak(now, WithResult(now, to)));
+    NotifyChange();
+    return true;
+}
+
 bool DeviceLinkState::ClearCommandMailboxIf(CommandTicket ticket) {
     std::uint32_t now = mailbox_.load();
     do {
@@ -221,6 +231,26 @@ DonglePacket DeviceLinkState::LastEventPacket() const {
 void DeviceLinkState::SetLastEventPacket(const DonglePacket& packet) {
     std::lock_guard lock(dataMutex_);
     lastEventPacket_ = packet;
+}
+
+DownloadTarget DeviceLinkState::Target() const {
+    std::lock_guard lock(dataMutex_);
+    return target_;
+}
+
+void DeviceLinkState::SetTarget(DownloadTarget target) {
+    std::lock_guard lock(dataMutex_);
+    target_ = std::move(target);
+}
+
+DownloadReport DeviceLinkState::LastDownloadReport() const {
+    std::lock_guard lock(dataMutex_);
+    return report_;
+}
+
+void DeviceLinkState::SetDownloadReport(DownloadReport report) {
+    std::lock_guard lock(dataMutex_);
+    report_ = std::move(report);
 }
 
 void DeviceLinkState::NotifyChange() {

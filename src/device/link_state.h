@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,28 @@ struct LastSavedRecordInfo {
 
 using MeasurementHeaderBytes = std::array<std::uint8_t, 256>;
 
+// Where a download puts its record files and the words of its texts. The
+// window sets it before it posts the download; the words come from the
+// language table (English until set).
+struct DownloadTarget {
+    std::filesystem::path dataFolder;  // the data folder (ending in DATA)
+    std::string userFolderName;        // first name, a blank, last name
+    std::string wordFile = "File", wordName = "Name", wordSize = "Size", wordBytes = "Byte(s)";
+};
+
+// How the last download (mailbox 0x19) ended, for the window's final message
+// and halvaro-cli: a download that left records behind is never "completed".
+struct DownloadReport {
+    int recordCount = 0;      // records the monitor holds (the real count, not cut to 8 bits)
+    int recordsSaved = 0;     // record files written
+    int recordsNotSaved = 0;  // records transferred but not written (reason below)
+    bool finished = false;    // every record was transferred (saved or not)
+    std::string reason;       // empty when all were saved; else one line saying why not
+    std::vector<std::filesystem::path> savedFiles;  // in the order written
+
+    bool complete() const { return finished && recordsNotSaved == 0; }
+};
+
 // One post: its code and its number (never 0).
 struct CommandTicket {
     std::uint8_t code = kCommandNone;
@@ -110,6 +133,10 @@ public:
     // While that very post is still in the mailbox: sets its result (5 while
     // a download runs).
     bool SetCommandResultOf(CommandTicket ticket, std::uint8_t result);
+    // While that very post is in the mailbox and its result is still
+    // `from`: sets `to` (a download marks itself running without undoing a
+    // cancel that came first).
+    bool ReplaceCommandResultOf(CommandTicket ticket, std::uint8_t from, std::uint8_t to);
     // A window that gives up: clears the mailbox only while it holds its post.
     bool ClearCommandMailboxIf(CommandTicket ticket);
     void SetCommandResult(std::uint8_t result);
@@ -181,6 +208,10 @@ public:
     void SetRecordHeaderTable(std::vector<MeasurementHeaderBytes> table);
     DonglePacket LastEventPacket() const;
     void SetLastEventPacket(const DonglePacket& packet);
+    DownloadTarget Target() const;
+    void SetTarget(DownloadTarget target);
+    DownloadReport LastDownloadReport() const;
+    void SetDownloadReport(DownloadReport report);
 
     // --- Waking the windows --------------------------------------------------
     // Waits until the mailbox or the result changes, at most `timeout`.
@@ -196,7 +227,7 @@ private:
     std::atomic<std::uint16_t> change_{kDeviceRemoved};  // low byte code, kPendingBit pending
 
     // Guards progressText_, currentFileText_, lastSaved_, settings_,
-    // infoBlock_, headerTable_ and lastEventPacket_.
+    // infoBlock_, headerTable_, lastEventPacket_, target_ and report_.
     mutable std::mutex dataMutex_;
     std::string progressText_;
     std::string currentFileText_;
@@ -205,6 +236,8 @@ private:
     InfoBlock infoBlock_{};
     std::vector<MeasurementHeaderBytes> headerTable_;
     DonglePacket lastEventPacket_{};
+    DownloadTarget target_;
+    DownloadReport report_;
 
     // Guards nothing but the condition below, which wakes a window that
     // waits for the mailbox or the result.

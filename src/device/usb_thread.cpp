@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "device/download.h"
+
 namespace halvaro::device {
 
 // Everything the thread uses, shared with it, so that a worker left behind
@@ -34,6 +36,7 @@ USBThread::USBThread(std::shared_ptr<DeviceLinkState> state, std::shared_ptr<Sha
     : worker_(std::make_shared<Worker>()) {
     worker_->state = std::move(state);
     worker_->bridge = std::move(bridge);
+    worker_->handlers = DownloadHandlers();
 }
 
 USBThread::~USBThread() {

@@ -25,8 +25,9 @@
 // held (the BLE link window's work, for programs that have none).
 //
 // The record transfer (mailbox 0x19, and 0x25 on the dongle route) belongs
-// to the download; its handlers are installed with SetTransferHandlers. A
-// transfer posted without a handler fails.
+// to the download (download.h), whose handlers the worker starts with;
+// SetTransferHandlers replaces them. A transfer posted without a handler
+// fails.
 #pragma once
 
 #include <chrono>

@@ -3,7 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <sstream>
+
 #include "cli/cli_support.h"
+#include "config/app_config.h"
+#include "users/users_file.h"
 
 namespace halvaro::testing {
 namespace {
@@ -55,6 +60,93 @@ TEST(CliDevices, ListsBridgesAsJson) {
     for (const auto& b : j["bridges"]) {
         EXPECT_EQ(b["vendorId"], "10C4");
         EXPECT_EQ(b["productId"], "EA80");
+    }
+}
+
+// An installation with one user, "Ann Lee".
+struct Installation {
+    TempDir dir;
+    Installation() {
+        const auto paths = config::AppPathsFor(dir.path());
+        users::UserRecord ann;
+        ann.setFirstName("Ann");
+        ann.setLastName("Lee");
+        std::filesystem::create_directories(paths.applicationFolder);
+        EXPECT_TRUE(users::AppendUser(paths.usersFile(), ann).ok());
+    }
+    std::string Download(const std::string& emulate, const std::string& more = "") const {
+        return "download --virtual-time --documents " + ShellQuote(dir.path().string()) +
+               " --user-index 0 --emulate " + emulate + " " + more;
+    }
+    std::filesystem::path userFolder() const {
+        return config::AppPathsFor(dir.path()).applicationFolder / "DATA" / "Ann Lee";
+    }
+    std::size_t FileCount() const {
+        std::size_t n = 0;
+        if (!std::filesystem::exists(userFolder())) return 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(userFolder()))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(CliDownload, SavesEveryRecordPrintsItsPathAndErasesWhenAsked) {
+    for (const char* model : {"ECG-01", "BLE:BPM-02"}) {
+        SCOPED_TRACE(model);
+        Installation inst;
+        const RunResult r = RunCli(inst.Download(model, "--erase"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto paths = Lines(r.out);
+        EXPECT_EQ(paths.size(), std::string(model) == "ECG-01" ? 5u : 24u);
+        for (const auto& p : paths) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+        EXPECT_EQ(inst.FileCount(), paths.size());
+        const std::string n = std::to_string(paths.size());
+        EXPECT_NE(r.err.find("record " + n + " of " + n + ", 100%"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("erased"), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliDownload, FaultsEndInANonZeroExitAndOneLineReasonOrInARecovery) {
+    Installation inst;
+    const RunResult recovered = RunCli(inst.Download("ECG-02,bad-checksum=5"));
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_EQ(Lines(recovered.out).size(), 6u);
+    const RunResult dongle = RunCli(inst.Download("BLE:ECG-02,drop-packet=3,swap-packet=9"));
+    EXPECT_EQ(dongle.status, 0) << dongle.err;
+
+    Installation cut;
+    const RunResult gone = RunCli(cut.Download("ECG-02,disconnect-after=30000"));
+    EXPECT_EQ(gone.status, 4);
+    EXPECT_EQ(Lines(gone.out).size(), 1u);  // the record finished before the cable went
+    EXPECT_EQ(cut.FileCount(), 1u);
+    EXPECT_NE(gone.err.find("5 of 6 records not saved: the monitor was disconnected"),
+              std::string::npos)
+        << gone.err;
+
+    const RunResult silent = RunCli(cut.Download("ECG-02,silent"));
+    EXPECT_EQ(silent.status, 3);
+    const RunResult unknown = RunCli(cut.Download("ECG-02,drop-packets=5"));
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("percentage"), std::string::npos) << unknown.err;
+    const RunResult noUser = RunCli(inst.Download("ECG-02").replace(
+        inst.Download("ECG-02").find("--user-index 0"), 14, "--user-index 3"));
+    EXPECT_EQ(noUser.status, 2);
+}
+
+TEST(CliSetClock, WritesThePcTimeOnBothRoutes) {
+    Installation inst;
+    for (const char* model : {"ECG-02", "BLE:BPM-01"}) {
+        const RunResult r = RunCli("set-clock --virtual-time --documents " +
+                                   ShellQuote(inst.dir.path().string()) + " --emulate " + model);
+        EXPECT_EQ(r.status, 0) << model << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("Clock set to 20", 0), 0u) << r.out;
     }
 }
 

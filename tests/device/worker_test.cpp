@@ -154,8 +154,8 @@ TEST_P(WorkerEndToEnd, LinksReadsWritesSettingsAndErases) {
     ASSERT_EQ(rig.Run(kCommandInformation), kResultDone);
     EXPECT_EQ(rig.Info().recordCount, 0u);
 
-    // The transfer belongs to the download; without it a post fails cleanly,
-    // as does a code the route does not know.
+    // A download with no user folder to write into fails before any
+    // transfer, as does a code the route does not know.
     EXPECT_EQ(rig.Run(kCommandDownload), kResultFailed);
     EXPECT_EQ(rig.state->CommandMailbox(), 0);
     EXPECT_EQ(rig.Run(dongle ? 0x42 : kCommandRecordCounts), kResultFailed);

@@ -80,6 +80,69 @@ std::vector<DonglePacket> PagePackets(std::uint8_t command, std::uint8_t sub, By
 
 }  // namespace
 
+Status AddFault(FaultPlan& plan, std::string_view name) {
+    const std::size_t eq = name.find('=');
+    const std::string_view key = name.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? "" : name.substr(eq + 1);
+    const auto bad = [&](std::string_view why) {
+        return MakeError(
+            ErrorCode::InvalidArgument,
+            "Unknown emulator fault \"" + std::string(name) + "\": " + std::string(why));
+    };
+    const auto number = [&](std::uint64_t limit) -> std::optional<std::uint64_t> {
+        if (value.empty() || value.size() > 12) return std::nullopt;
+        std::uint64_t n = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (n > limit) return std::nullopt;
+        return n;
+    };
+    if (key == "silent" || key == "short-reply") {
+        if (eq != std::string_view::npos) return bad("it takes no value");
+        if (key == "silent")
+            plan.silent = true;
+        else
+            plan.shortReplyOnce = true;
+        return Ok();
+    }
+    if (key == "disconnect-after") {
+        const auto n = number(std::uint64_t{1} << 40);
+        if (!n) return bad("BYTES must be a whole number");
+        plan.disconnectAfterBytes = *n;
+        return Ok();
+    }
+    if (key == "bad-checksum") {
+        const auto n = number(0xFFFF);
+        if (!n) return bad("RECORD must be a record index from 0");
+        plan.badChecksumOnceForRecord = static_cast<int>(*n);
+        return Ok();
+    }
+    if (key == "drop-packet" || key == "swap-packet") {
+        const auto n = number(kPagePackets - 1);
+        if (!n) return bad("SEQ must be a packet number from 0 to 15");
+        (key == "drop-packet" ? plan.dropPacketOnce : plan.swapPacketOnce) = static_cast<int>(*n);
+        return Ok();
+    }
+    if (key == "drop-packets") {
+        if (value.empty() || value.back() != '%') return bad("give a percentage such as 5%");
+        const std::string_view digits = value.substr(0, value.size() - 1);
+        std::uint64_t n = 0;
+        if (digits.empty() || digits.size() > 3) return bad("give a percentage from 0% to 100%");
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return bad("give a percentage from 0% to 100%");
+            n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (n > 100) return bad("give a percentage from 0% to 100%");
+        plan.dropPacketsPercent = static_cast<int>(n);
+        return Ok();
+    }
+    return bad(
+        "known are disconnect-after=BYTES, bad-checksum=RECORD, drop-packet=SEQ, "
+        "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent");
+}
+
 int MonitorLog::CountFrames(std::uint8_t code) const {
     return static_cast<int>(
         std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return f[1] == code; }));
@@ -497,6 +560,13 @@ void EmulatedMonitor::SendPackets(std::vector<DonglePacket> packets, TimePoint a
             const auto k = static_cast<std::size_t>(*faults_.swapPacketOnce) + 1;
             std::swap(packets[k], packets[k + 1]);
             faults_.swapPacketOnce.reset();
+        }
+        if (faults_.dropPacketsPercent > 0) {
+            std::vector<DonglePacket> kept = {packets.front()};  // the acknowledgement
+            for (std::size_t k = 1; k < packets.size(); ++k)
+                if (static_cast<int>(faultRandom_() % 100) >= faults_.dropPacketsPercent)
+                    kept.push_back(packets[k]);
+            packets = std::move(kept);
         }
         if (faults_.dropPacketOnce &&
             *faults_.dropPacketOnce + 1 < static_cast<int>(packets.size())) {

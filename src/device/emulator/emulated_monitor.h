@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "device/dongle.h"
 #include "device/emulator/line_model.h"
 #include "device/emulator/stored_records.h"
+#include "util/result.h"
 
 namespace halvaro::device::emulator {
 
@@ -59,7 +61,16 @@ struct FaultPlan {
     std::optional<int> swapPacketOnce{};            // this packet and the next change places
     bool silent = false;                            // frames are ignored
     bool shortReplyOnce = false;                    // the next reply lacks its last byte
+    // Dongle route: each packet of every data page is lost with this chance
+    // (in percent), drawn from a generator with a fixed seed.
+    int dropPacketsPercent = 0;
 };
+
+// Adds one fault named as halvaro-cli takes it: "disconnect-after=BYTES",
+// "bad-checksum=RECORD" (0-based, once), "drop-packet=SEQ" and
+// "swap-packet=SEQ" (dongle route, once), "drop-packets=PERCENT%" (dongle
+// route, every page), "short-reply" (once), "silent".
+Status AddFault(FaultPlan& plan, std::string_view name);
 
 // What the monitor has seen and done, for tests and the demo's log.
 struct MonitorLog {
@@ -151,6 +162,7 @@ private:
     std::uint64_t sentBytes_ = 0;
     std::optional<TimePoint> disconnectAt_;
     bool linked_ = false, channelOpen_ = false, scanned_ = false;
+    std::mt19937 faultRandom_{20240520};  // fixed seed: the same losses every run
 };
 
 }  // namespace halvaro::device::emulator
