@@ -65,11 +65,13 @@ QLabel[styleLookup="Label4Style1"] { font-size: 30pt; font-weight: bold; color: 
 QLabel[bpValue="true"] { font-size: 22px; font-weight: bold; color: #6B6B6B; }
 #Label4, #mmHgLabel1, #mmHgLabel2, #bpmLabel, #ConnLabe, #Label1, #RecordDataLabel { color: #55656F; }
 #lblDemoNotice, #lblRecordProblem { color: #C16707; }
+#lblRhythmStatistics { font-size: 11px; color: #55656F; }
 QLabel[tabText="true"] { color: #6B7A84; }
 QLabel[tabText="true"][current="true"] { color: #1F6F8B; font-weight: bold; }
 QTreeWidget, QPlainTextEdit, QListWidget { background: #FFFFFF; border: 1px solid #D8E0E5; }
 QPlainTextEdit:disabled { background: #F7F9FA; }
 QLabel[splashText="true"] { color: #2F3B43; }
+#DatePicker { border: 1px solid #8FA3AE; background: #FFFFFF; }
 )") + WhoStyles();
 }
 

@@ -18,6 +18,10 @@
 
 #include "device/device_info.h"
 
+namespace halvaro::device {
+class DeviceLinkState;
+}
+
 namespace halvaro::app {
 
 // Mailbox command codes used by the main window.
@@ -60,6 +64,9 @@ public:
     virtual std::uint8_t CommandResult() const = 0;
     // Drops a command nobody waits for any more.
     virtual void ClearCommandMailbox() = 0;
+    // The state the worker shares with the device windows (download and
+    // settings); none when no worker runs.
+    virtual device::DeviceLinkState* SharedState() { return nullptr; }
 
     // Sends the dongle's terminate command, asks the worker to stop and waits
     // for it for a short, bounded time.

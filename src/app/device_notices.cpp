@@ -23,22 +23,4 @@ void ShowLinkUnavailableMessage(TMessageBoxForm& box, const DeviceLink& link) {
         box.ShowMessageBox(message, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
 }
 
-QString DownloadPlaceholderMessage(const DeviceLink& link) {
-    // LATER: the download window replaces this message.
-    QString text = QStringLiteral("[Placeholder] The download window is not built yet.\n");
-    const auto info = link.DeviceInformation();
-    if (!info) return text + QStringLiteral("The monitor's information could not be read.");
-    text += QStringLiteral("The monitor answered:\n");
-    text += QStringLiteral("Model: %1\n").arg(QString::fromStdString(info->model));
-    text += QStringLiteral("Identifier: %1\n").arg(QString::fromStdString(info->identifierText()));
-    text += QStringLiteral("Firmware: %1\n").arg(QString::fromStdString(info->firmwareText()));
-    text += QStringLiteral("Records: %1").arg(info->recordCount);
-    return text;
-}
-
-void ShowDownloadPlaceholder(TMessageBoxForm& box, const DeviceLink& link) {
-    box.ShowMessageBox(DownloadPlaceholderMessage(link), TMessageBoxForm::kInformation,
-                       TMessageBoxForm::kOkOnly);
-}
-
 }  // namespace halvaro::app

@@ -1,6 +1,5 @@
 // Messages about the device link that the main window shows besides its own:
-// why demo mode runs without a monitor, and, until the download window is
-// built, what the monitor told on a successful information read.
+// why demo mode runs without a monitor.
 #pragma once
 
 #include <QString>
@@ -14,10 +13,5 @@ class TMessageBoxForm;
 QString LinkUnavailableMessage(const DeviceLink& link);
 // Shows that message, if any, as a warning.
 void ShowLinkUnavailableMessage(TMessageBoxForm& box, const DeviceLink& link);
-
-// Placeholder for the download window: the model, identifier and number of
-// records of the last information read, clearly marked as such.
-QString DownloadPlaceholderMessage(const DeviceLink& link);
-void ShowDownloadPlaceholder(TMessageBoxForm& box, const DeviceLink& link);
 
 }  // namespace halvaro::app

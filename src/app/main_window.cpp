@@ -22,17 +22,24 @@
 #include "app/about.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
+#include "app/download/download_form.h"
+#include "app/download/saved_record.h"
 #include "app/ecg_print_flow.h"
+#include "app/findings_export.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
 #include "app/record_tree_view.h"
+#include "app/rhythm_statistics_text.h"
+#include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "app/window_placement.h"
+#include "bpview/averages_window.h"
+#include "bpview/bp_views.h"
 #include "config/app_config.h"
 #include "ecgview/strip_panel.h"
 #include "records/notes.h"
@@ -144,16 +151,13 @@ void TECGMain::BuildLayout() {
     const QRect viewRect(8, 3, 761, 521);
     pnlECG = new ecgview::EcgStripPanel(this);
     pnlECG->setGeometry(viewRect);
-    pnlBPTrend = new PlaceholderPanel(QStringLiteral("pnlBPTrend"),
-                                      QStringLiteral("BP trend chart: not built yet"), this);
-    pnlBPStatistic = new PlaceholderPanel(QStringLiteral("pnlBPStatistic"),
-                                          QStringLiteral("BP statistics: not built yet"), this);
-    pnlBPWho = new PlaceholderPanel(QStringLiteral("pnlBPWho"),
-                                    QStringLiteral("WHO distribution: not built yet"), this);
-    for (PlaceholderPanel* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) {
-        panel->setGeometry(viewRect);
-        panel->hide();
-    }
+    // The three BP panels (pnlBPTrend, pnlBPStatistic, pnlBPWho) and the
+    // averages window, hidden until the BP tab shows.
+    bpViews_ = new bpview::BpViews(this, viewRect);
+    bpViews_->SetErrorReporter([this](const QString& text) {
+        if (messageBox_)
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
+    });
 
     BuildDataList();
     BuildStatusStrip();
@@ -211,6 +215,12 @@ void TECGMain::BuildDataList() {
     };
     DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
     bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
+    // Its context menu exports the findings of the user's ECG records.
+    new FindingsExport(
+        DataList, [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
+        [this](const QString& text) {
+            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+        });
     tabDataList->addPage(tiECG);
     tabDataList->addPage(tiBP);
     connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
@@ -302,6 +312,8 @@ void TECGMain::BuildStatusStrip() {
         (*icon.view)->setFit(PictureView::Fit::Centre);
         left += 51;
     }
+    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
+    lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.
@@ -387,6 +399,7 @@ void TECGMain::ApplyLanguage(int languageId) {
     languageId_ = languageId;
 
     DataListLabel->setText(Text(TextKey::TextDataList));
+    bpViews_->ApplyTexts();
     RecordInfoLabel->setText(Text(TextKey::TextMeasurementNote));
     HRLabel->setText(Text(TextKey::TextHeartRate));
     ConnLabe->setText(Text(TextKey::TextConnectionStatus));
@@ -422,8 +435,9 @@ void TECGMain::ShowRecordDate(const QString& text) {
 // --- start-up ----------------------------------------------------------
 
 bool TECGMain::FormCreate() {
-    // 1. The BP views start one month back (LATER: their calendars).
+    // 1. The BP views start one month back.
     session_.bpStartDate = QDate::currentDate().addMonths(-1);
+    bpViews_->SetStartDate(session_.bpStartDate);
     // 2. The first device-change values.
     link_->PrepareStart();
     // 3. Caption (the ECG chart is 0.6 times as high as it is wide by
@@ -475,7 +489,8 @@ bool TECGMain::FormCreate() {
     DrawEmptyChart();
     // 16.
     link_->SetWorkerPollInterval(kWorkerPollMilliseconds);
-    // 17. LATER: the Night and Daytime boxes of the BP trend and WHO views.
+    // 17. The period boxes of the BP trend and WHO views start ticked (the
+    // views' own state).
     // 18. Heart rate and the six result icons, all inactive.
     HeartRate->clear();
     HeartRate->setProperty("styleLookup", QStringLiteral("Label4Style1"));
@@ -743,9 +758,10 @@ void TECGMain::tabDataListChange() {
     pnlECG->setVisible(ecg);
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
+    lblRhythmStatistics->setVisible(ecg);
     tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
     if (ecg) {
-        for (QWidget* panel : {pnlBPTrend, pnlBPStatistic, pnlBPWho}) panel->hide();
+        bpViews_->HideAll();
         DataListClick();
         return;
     }
@@ -755,11 +771,8 @@ void TECGMain::tabDataListChange() {
     Fast->setPicture(Picture::Wave_ic03);
     Slow->setPicture(Picture::Wave_ic02);
     OK->setPicture(Picture::Wave_ic01);
-    // LATER: prepare the BP views and show the one last chosen; the trend
-    // until then.
-    pnlBPStatistic->hide();
-    pnlBPWho->hide();
-    pnlBPTrend->show();
+    bpViews_->SetBpFolder(session_.userFolder() / records::kBpKindFolder);
+    bpViews_->ShowActive();
     // The memo and the BP block belong to the BP item selected, not to the
     // ECG record shown before.
     bpDataListClick();
@@ -836,6 +849,7 @@ void TECGMain::DataListClick() {
         ClearRecordSummary();
         DrawEmptyChart();
         UpdateResultPanel();
+        ShowRhythmStatistics(std::nullopt);
         PrepareNoteMemo({});
         return;
     }
@@ -851,7 +865,14 @@ void TECGMain::DataListClick() {
         pnlECG->DrawRecording(ecgview::StripRecordingOf(*currentRecording_));
     }
     UpdateResultPanel();
+    ShowRhythmStatistics(loaded ? analysis::RhythmStatisticsOf(currentRecording_->analysis)
+                                : std::nullopt);
     PrepareNoteMemo(loaded ? path : std::filesystem::path());
+}
+
+void TECGMain::ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics) {
+    lblRhythmStatistics->setText(RhythmStatisticsLine(statistics));
+    lblRhythmStatistics->setToolTip(RhythmStatisticsDetail(statistics));
 }
 
 void TECGMain::bpDataListClick() {
@@ -1099,19 +1120,51 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
     if (note != Note::Blank) UnstableImg->show();
 }
 
-// --- LATER: views and dialogs that other work fills in -----------------
+// --- device windows ----------------------------------------------------
 
 void TECGMain::ShowDownloadWindow() {
-    ShowDownloadPlaceholder(*messageBox_, *link_);
+    device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    device::DownloadTarget target;
+    target.dataFolder = session_.dataFolder;
+    target.userFolderName = records::UserFolderName(session_.loggedInUser.firstName(),
+                                                    session_.loggedInUser.lastName());
+    target.wordFile = Text(TextKey::TextFile).toStdString();
+    target.wordName = Text(TextKey::TextName).toStdString();
+    target.wordSize = Text(TextKey::TextSize).toStdString();
+    target.wordBytes = Text(TextKey::TextBytes).toStdString();
+    TDownload window(*state, std::move(target), this);
+    window.exec();
 }
-void TECGMain::SelectLastSavedRecord() {}
+
+void TECGMain::SelectLastSavedRecord() {
+    const device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    if (const auto record = RecordSavedLast(state->LastSavedRecord(), state->LastDownloadReport(),
+                                            session_.userFolder()))
+        SelectRecord(record->time, record->month, record->day, record->recordType);
+}
+
 void TECGMain::ShowSettingsWindow(int modelCode) {
-    (void)SettingsWindowFor(modelCode);
+    device::DeviceLinkState* state = link_->SharedState();
+    if (state == nullptr) return;
+    if (SettingsWindowFor(modelCode) == SettingsWindow::TSettingKamo) {
+        TSettingKamo window(*state, {}, this);
+        window.exec();
+    } else {
+        TSetting window(*state, {}, this);
+        window.exec();
+    }
 }
+
+// --- LATER: views and dialogs that other work fills in -----------------
+
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}
 void TECGMain::ShowBleWindow() {}
-void TECGMain::ApplyAveragesWindowLanguage() {}
+void TECGMain::ApplyAveragesWindowLanguage() {
+    bpViews_->averagesWindow().FormCreate();
+}
 
 }  // namespace halvaro::app

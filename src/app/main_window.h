@@ -6,9 +6,11 @@
 //
 // The ECG strip is the view library's panel; the record trees, the record
 // summary and the result panel are built here from the plain data of
-// records/record_tree.h and records/record_summary.h. Views built elsewhere
-// (the BP charts, the printouts and the device dialogs) hold their places
-// here as marked empty panels or empty steps ("LATER:" below).
+// records/record_tree.h and records/record_summary.h. The device windows
+// (download/, settings/) are only opened here; the BP views (src/bpview) draw
+// and keep their own state, and this window creates them and shows them with
+// the BP tab. Views built elsewhere (the printouts, the BLE link window) hold
+// their places here as marked empty panels or empty steps ("LATER:" below).
 #pragma once
 
 #include <QWidget>
@@ -19,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/pictures.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
+#include "app/pictures.h"
 #include "app/session.h"
 #include "app/startup_options.h"
+#include "analysis/rhythm_statistics.h"
 #include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
@@ -38,6 +41,9 @@ class QTreeWidgetItem;
 
 namespace halvaro::ecgview {
 class EcgStripPanel;
+}
+namespace halvaro::bpview {
+class BpViews;
 }
 
 namespace halvaro::app {
@@ -94,6 +100,7 @@ public:
         return currentRecording_;
     }
     ecgview::EcgStripPanel& stripPanel() { return *pnlECG; }
+    bpview::BpViews& bpViews() { return *bpViews_; }
     // The print dialog the printouts show (tests hand in their own).
     void setPrintDialog(ecgview::PrintDialogRunner dialog) { printDialog_ = std::move(dialog); }
 
@@ -160,6 +167,7 @@ private:
     void PrepareNoteMemo(const std::filesystem::path& path, const QString& emptyNoteText = {});
     // The check box of an item changed: tick or untick everything below.
     void DataListItemChanged(QTreeWidgetItem* item);
+    void ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics);
     // The selection handler of the tab shown.
     void RefreshCurrentTab();
 
@@ -171,10 +179,13 @@ private:
     void UpdateResultPanel();
     void DrawQualityNote(records::ResultPanelView::Note note);
 
-    // LATER: the views and dialogs that other work fills in.
+    // The device windows, and the selection of the record a download saved
+    // last.
     void ShowDownloadWindow();
     void SelectLastSavedRecord();
     void ShowSettingsWindow(int modelCode);
+
+    // LATER: the views and dialogs that other work fills in.
     void PauseBleWindowTimers();
     void ResumeBleWindowTimers();
     void PrintBpReport();
@@ -211,9 +222,7 @@ private:
     // Controls, named as the layout names them.
     PictureView* bgImage;
     ecgview::EcgStripPanel* pnlECG;
-    PlaceholderPanel* pnlBPTrend;
-    PlaceholderPanel* pnlBPStatistic;
-    PlaceholderPanel* pnlBPWho;
+    bpview::BpViews* bpViews_;
 
     QWidget* pnlDataList;
     QLabel* DataListLabel;
@@ -234,6 +243,7 @@ private:
     QLabel* HeartRate;
     QLabel* Label4;
     QLabel* UnstableImg;
+    QLabel* lblRhythmStatistics;  // under the finding icons
     QLabel* lblRecordProblem;
     QWidget* pnlBP;
     QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1, *mmHgLabel2,

@@ -145,35 +145,65 @@ namespace halvaro::app {
     X(TextRecordedFrom, "Recorded from")
 
 // Texts of the program that the language tables do not carry (yet).
-#define HALVARO_PROGRAM_TEXTS(X)                                            \
-    X(TextCaption, "Tessivo")                                               \
-    X(TextLanguage, "Language")                                             \
-    X(TextSelectLanguage, "Select Language")                                \
-    X(TextEcgTab, "ECG")                                                    \
-    X(TextBpTab, "BP")                                                      \
-    X(TextBpmInParentheses, "(bpm)")                                        \
-    X(TextDataRoot, "Data")                                                 \
-    X(TextCaptionWarning, "Warning")                                        \
-    X(TextCaptionError, "Error")                                            \
-    X(TextCaptionInformation, "Information")                                \
-    X(TextCaptionConfirmation, "Confirmation")                              \
-    X(TextAccountTaken, "Account has already been taken.")                  \
-    X(TextCannotReadUsers, "Can not read user information from User.ini!")  \
-    X(TextSaveLanguageFailed, "Fail to save language information to file!") \
-    X(TextDataPathUnreadable, "The data folder setting could not be read:") \
-    X(TextDataPathFallback, "The measurements are kept in %1 for now.")     \
-    X(TextUsersFileError, "The user list could not be saved:")              \
-    X(TextUserNameUnusable, "This name cannot name a folder:")              \
-    X(TextRecordMissing, "This record is no longer there:")                 \
-    X(TextRecordUnreadable, "This record cannot be shown:")                 \
-    X(TextRecordNotStored, "The results could not be stored:")              \
-    X(TextNoteUnreadable, "The note cannot be read.")                       \
-    X(TextNoteNotSaved, "The note could not be saved:")                     \
-    X(TextDeleteFailed, "These files could not be deleted:")                \
-    X(TextPrintFailed, "These records could not be printed:")              \
-    X(TextMonitorUnavailable, "This copy runs without a monitor.")          \
-    X(TextDemoCaption, "demo mode, emulated %1")                            \
-    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")
+#define HALVARO_PROGRAM_TEXTS(X)                                                               \
+    X(TextCaption, "Tessivo")                                                                  \
+    X(TextLanguage, "Language")                                                                \
+    X(TextSelectLanguage, "Select Language")                                                   \
+    X(TextEcgTab, "ECG")                                                                       \
+    X(TextBpTab, "BP")                                                                         \
+    X(TextBpmInParentheses, "(bpm)")                                                           \
+    X(TextDataRoot, "Data")                                                                    \
+    X(TextCaptionWarning, "Warning")                                                           \
+    X(TextCaptionError, "Error")                                                               \
+    X(TextCaptionInformation, "Information")                                                   \
+    X(TextCaptionConfirmation, "Confirmation")                                                 \
+    X(TextAccountTaken, "Account has already been taken.")                                     \
+    X(TextCannotReadUsers, "Can not read user information from User.ini!")                     \
+    X(TextSaveLanguageFailed, "Fail to save language information to file!")                    \
+    X(TextDataPathUnreadable, "The data folder setting could not be read:")                    \
+    X(TextDataPathFallback, "The measurements are kept in %1 for now.")                        \
+    X(TextUsersFileError, "The user list could not be saved:")                                 \
+    X(TextUserNameUnusable, "This name cannot name a folder:")                                 \
+    X(TextRecordMissing, "This record is no longer there:")                                    \
+    X(TextRecordUnreadable, "This record cannot be shown:")                                    \
+    X(TextRecordNotStored, "The results could not be stored:")                                 \
+    X(TextNoteUnreadable, "The note cannot be read.")                                          \
+    X(TextNoteNotSaved, "The note could not be saved:")                                        \
+    X(TextDeleteFailed, "These files could not be deleted:")                                   \
+    X(TextPrintFailed, "These records could not be printed:")                                  \
+    X(TextMonitorUnavailable, "This copy runs without a monitor.")                             \
+    X(TextDemoCaption, "demo mode, emulated %1")                                               \
+    X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")        \
+    X(TextEnterDeviceId, "Please input a value for Device ID.")                                \
+    X(TextEnterTachycardia, "Please input a value for Tachycardia.")                           \
+    X(TextEnterBradycardia, "Please input a value for Bradycardia.")                           \
+    X(TextEnterPause, "Please input a value for Pause.")                                       \
+    X(TextTachycardiaWholeNumber, "Tachycardia must be a whole number.")                       \
+    X(TextBradycardiaWholeNumber, "Bradycardia must be a whole number.")                       \
+    X(TextPauseWholeNumber, "Pause must be a whole number.")                                   \
+    X(TextDeviceIdLength, "Device ID must have 8 characters.")                                 \
+    X(TextPauseTooLong, "Pause must be below 6 seconds.")                                      \
+    X(TextPauseTooShort, "Pause must be at least 2 seconds.")                                  \
+    X(TextTachycardiaTooHigh, "Tachycardia must be 190 or less.")                              \
+    X(TextBradycardiaTooLow, "Bradycardia must be 30 or more.")                                \
+    X(TextTachycardiaBelowBradycardia, "Tachycardia must not be below Bradycardia.")           \
+    X(TextDownloadIncomplete, "Download finished, but %1 of %2 record(s) could not be saved.") \
+    X(TextDeviceKept, "Nothing was erased from your device.")                                  \
+    X(TextNoMeasurementsInPeriod, "No measurements in this period")                            \
+    X(TextExportCsv, "Export CSV")                                                             \
+    X(TextCsvFiles, "CSV files (*.csv)")                                                       \
+    X(TextExportFailed, "The CSV file could not be written:")                                  \
+    X(TextGuidelineAverage, "Home average (guideline): %1/%2 mmHg")                            \
+    X(TextGuidelineBasis, "mornings and evenings %1, %2 readings")                             \
+    X(TextGuidelineHigh, "at or above 135/85")                                                 \
+    X(TextGuidelineTooFew, "Home average (guideline): at least %1 readings needed")            \
+    X(TextGuidelineTooFewBasis, "mornings and evenings %1, %2 so far")                         \
+    X(TextExportFindings, "Export findings as CSV\u2026")                                      \
+    X(TextFindingsExportFailed, "The findings could not be exported:")                         \
+    X(TextRhythmStatisticsLine, "RR %1 ms  SDNN %2 ms  RMSSD %3 ms  pNN50 %4 %")               \
+    X(TextRhythmStatisticsDetail,                                                              \
+      "Heart rate %1 to %3 bpm, mean %2 bpm, from %4 normal "                                  \
+      "intervals")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,

@@ -75,6 +75,7 @@ public:
     bool PostDeviceCommand(std::uint8_t code, const std::function<void()>& pumpEvents) override;
     std::uint8_t CommandResult() const override;
     void ClearCommandMailbox() override;
+    device::DeviceLinkState* SharedState() override { return state_.get(); }
 
     void ShutDown() override;
 

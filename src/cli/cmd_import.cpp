@@ -2,18 +2,19 @@
 // would, from samples in a text file, from a blood-pressure reading, or
 // from an ECG channel of any EDF file.
 #include <fmt/format.h>
-#include <samplerate.h>
 
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <optional>
 
+#include "analysis/resampler.h"
 #include "analysis/rhythm_analysis.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/sample_text.h"
 #include "records/edf.h"
+#include "records/edf_channel.h"
 #include "records/record_file.h"
 #include "records/record_naming.h"
 #include "users/users_file.h"
@@ -37,7 +38,7 @@ struct ImportOptions {
     std::string channel;
 };
 
-constexpr int kImportedEdfRate = 256;
+constexpr int kImportedEdfRate = analysis::kForeignRecordingRate;
 
 Result<MeasurementTime> ParseTime(const std::string& text) {
     MeasurementTime t;
@@ -83,44 +84,6 @@ Result<std::vector<std::int16_t>> ToRecorderSamples(const std::vector<double>& v
     return out;
 }
 
-// Millivolts per unit of an EDF physical dimension.
-std::optional<double> MillivoltsPer(std::string_view dimension) {
-    const std::string d(Trim(dimension));
-    if (d == "uV" || d == "\xC2\xB5V" || d == "\xB5V" || d == "microV") return 1e-3;
-    if (d == "mV") return 1.0;
-    if (d == "V") return 1e3;
-    if (d == "nV") return 1e-6;
-    return std::nullopt;
-}
-
-bool IsEcgLabel(std::string_view label) {
-    std::string upper(label);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper.find("ECG") != std::string::npos || upper.find("EKG") != std::string::npos;
-}
-
-Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& wanted,
-                                  const std::string& name) {
-    if (!wanted.empty()) {
-        if (const auto n = ParseInteger(wanted)) {
-            if (*n < 1 || *n > static_cast<long long>(edf.channels.size()))
-                return MakeError(
-                    ErrorCode::InvalidArgument,
-                    fmt::format("{} has channels 1 to {}, not {}", name, edf.channels.size(), *n));
-            return static_cast<std::size_t>(*n - 1);
-        }
-        for (std::size_t i = 0; i < edf.channels.size(); ++i)
-            if (EqualsIgnoringAsciiCase(Trim(edf.channels[i].label), Trim(wanted))) return i;
-        return MakeError(ErrorCode::InvalidArgument,
-                         fmt::format("{} has no channel labelled \"{}\"", name, wanted));
-    }
-    for (std::size_t i = 0; i < edf.channels.size(); ++i)
-        if (IsEcgLabel(edf.channels[i].label)) return i;
-    for (std::size_t i = 0; i < edf.channels.size(); ++i)
-        if (edf.channels[i].label != "EDF Annotations") return i;
-    return MakeError(ErrorCode::InvalidArgument, name + " has no signal channel");
-}
-
 // An ECG channel of another EDF file, in millivolts at its own rate, then
 // resampled to the recorder rate and scaled to recorder units.
 Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::string& channel,
@@ -129,64 +92,23 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
     if (!edf) return edf.error();
     auto index = ChooseChannel(*edf, channel, path);
     if (!index) return index.error();
+    auto scale = MillivoltScaleOf(*edf, *index, path);
+    if (!scale) return scale.error();
     const EDF_CHANNEL& ch = edf->channels[*index];
-    if (edf->recordDurationSeconds <= 0 || ch.samplesPerDataRecord <= 0)
-        return MakeError(ErrorCode::BadLayout, path + ": the channel has no sampling rate");
-    if (ch.digitalMaximum == ch.digitalMinimum || ch.physicalMaximum == ch.physicalMinimum)
-        return MakeError(ErrorCode::BadLayout, path + ": the channel's limits give no scale");
-    const auto mvPerUnit = MillivoltsPer(ch.physicalDimension);
-    if (!mvPerUnit)
-        return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: unknown physical dimension \"{}\" (expected uV, mV or V)",
-                                     path, ch.physicalDimension));
-    const double scale = (ch.physicalMaximum - ch.physicalMinimum) /
-                         (static_cast<double>(ch.digitalMaximum) - ch.digitalMinimum) * *mvPerUnit;
-    if (!std::isfinite(scale) || scale == 0)
-        return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: the channel's limits give no usable scale ({} to {})",
-                                     path, ch.physicalMinimum, ch.physicalMaximum));
-    // Nothing is allocated before the rate and the length it gives are known
-    // to be sound: the resampler takes ratios up to 256 either way.
-    const double rate = ch.samplesPerDataRecord / edf->recordDurationSeconds;
-    const double ratio = kImportedEdfRate / rate;
-    if (!(ratio >= 1.0 / 256 && ratio <= 256))
-        return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: {} samples per second cannot be resampled to {} (the "
-                                     "rate must lie between 1 and 65536 per second)",
-                                     path, rate, kImportedEdfRate));
-    const double outputLength = std::ceil(static_cast<double>(ch.samples.size()) * ratio);
+    const double rate = ChannelRate(*edf, *index);
+    auto resampler = analysis::Resampler::Create(rate);
+    if (!resampler) return MakeError(ErrorCode::BadLayout, path + ": " + resampler.error().message);
+    const double outputLength =
+        std::ceil(static_cast<double>(ch.samples.size()) * kImportedEdfRate / rate);
     if (outputLength > static_cast<double>(kMaxRecordSamples))
         return MakeError(ErrorCode::BadLayout,
                          fmt::format("{}: {} samples at {} per second are too many for one record",
                                      path, outputLength, kImportedEdfRate));
-
     std::vector<float> mv(ch.samples.size());
-    for (std::size_t i = 0; i < mv.size(); ++i) {
-        const double value =
-            ch.physicalMinimum * *mvPerUnit + (ch.samples[i] - ch.digitalMinimum) * scale;
-        if (!std::isfinite(static_cast<float>(value)))
-            return MakeError(
-                ErrorCode::BadLayout,
-                fmt::format("{}: sample {} is beyond any voltage ({} mV)", path, i + 1, value));
-        mv[i] = static_cast<float>(value);
-    }
-
+    std::transform(ch.samples.begin(), ch.samples.end(), mv.begin(), *scale);
     std::vector<float> resampled;
-    if (std::abs(rate - kImportedEdfRate) < 1e-9) {
-        resampled = std::move(mv);
-    } else {
-        resampled.resize(static_cast<std::size_t>(outputLength) + 16);
-        SRC_DATA data{};
-        data.data_in = mv.data();
-        data.input_frames = static_cast<long>(mv.size());
-        data.data_out = resampled.data();
-        data.output_frames = static_cast<long>(resampled.size());
-        data.src_ratio = ratio;
-        if (const int err = src_simple(&data, SRC_SINC_BEST_QUALITY, 1); err != 0)
-            return MakeError(ErrorCode::BadLayout,
-                             fmt::format("{}: cannot resample: {}", path, src_strerror(err)));
-        resampled.resize(static_cast<std::size_t>(data.output_frames_gen));
-    }
+    if (auto done = resampler->Push(mv, /*last=*/true, resampled); !done)
+        return MakeError(ErrorCode::BadLayout, path + ": " + done.error().message);
     std::vector<double> units(resampled.size());
     for (std::size_t i = 0; i < units.size(); ++i) units[i] = resampled[i] * gain;
     return units;

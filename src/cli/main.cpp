@@ -16,12 +16,15 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterAnalyseCommand(app, exitCode);
     halvaro::cli::RegisterDetectCommand(app, exitCode);
     halvaro::cli::RegisterFilterCommand(app, exitCode);
+    halvaro::cli::RegisterScanCommand(app, exitCode);
+    halvaro::cli::RegisterSummaryCommand(app, exitCode);
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
     halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);
     halvaro::cli::RegisterDownloadCommands(app, exitCode);
+    halvaro::cli::RegisterBpCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -79,6 +79,7 @@ std::string_view RecordPictureOf(const RecordTrailer& trailer) {
         "bpGrade2",  "bpGrade3", "docGrey",      "docActive"};
     const auto& b = trailer.bytes;
     if (!trailer.isEcgModel() && trailer.recordType() == kRecordTypeBp) {
+        if (b[header::kBpErrorFlag] == 1) return kBpErrorPicture;
         const int who = trailer.whoClass();
         return who <= static_cast<int>(kByWhoClass.size()) ? kByWhoClass[who - 1]
                                                            : std::string_view();

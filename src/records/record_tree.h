@@ -34,6 +34,7 @@ inline constexpr std::size_t kDayFolderNameLength = 2;    // dd
 inline constexpr std::string_view kFolderPicture = "folderClose";
 inline constexpr std::string_view kRecordPicture = "docGrey";
 inline constexpr std::string_view kRecordWithFindingPicture = "docActive";
+inline constexpr std::string_view kBpErrorPicture = "bpError";
 
 // "201703" -> "2017 / 03".
 std::string MonthItemText(std::string_view monthFolder);
@@ -44,7 +45,9 @@ std::string RecordItemText(std::string_view fileName);
 //  - A blood-pressure measurement (model not "ECG...", record type 39) shows
 //    its WHO class (0 read as 1): "bpOptimal", "bpNormal", "bpHighNormal",
 //    "bpGrade1", "bpGrade2", "bpGrade3"; classes 7 and 8 show "docGrey" and
-//    "docActive", higher classes no picture.
+//    "docActive", higher classes no picture. A measurement the monitor
+//    flagged as failed (byte 62) shows "bpError" whatever its class, so a
+//    failed reading never looks healthy.
 //  - Any other record shows "docActive" when it has a finding (bytes 50, 52,
 //    53, 56 or 57 equal to 1, or heart rate 47 above the upper limit 48 or
 //    below the lower limit 49) and its status byte 30 is 0; else "docGrey".

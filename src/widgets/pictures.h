@@ -48,6 +48,7 @@ namespace halvaro::widgets {
     /* record trees: folders, records, tab strips */                             \
     X(folderClose) X(docGrey) X(docActive)                                        \
     X(bpOptimal) X(bpNormal) X(bpHighNormal) X(bpGrade1) X(bpGrade2) X(bpGrade3)  \
+    X(bpError)                                                                    \
     X(ecg_tree_view) X(bp_tree_view)                                              \
     /* BP views: range buttons, view switches, chart backgrounds */               \
     X(icon_a1) X(icon_a2) X(icon_a3) X(icon_a4)                                   \

@@ -4,9 +4,15 @@
 // emulator does not know).
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest/QTest>
 
 #include <unistd.h>
@@ -14,11 +20,13 @@
 
 #include "app/device_notices.h"
 #include "app/device_notifications.h"
+#include "app/download/download_form.h"
 #include "app/gui_support.h"
 #include "app/instance_lock.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
+#include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/welcome.h"
 #include "app/worker_device_link.h"
@@ -220,22 +228,19 @@ protected:
     auto Monitor(F&& f) {
         return link->emulatedBridge()->Inspect(std::forward<F>(f));
     }
-    // Expects the download's placeholder with what the emulated monitor holds.
-    void ExpectPlaceholder(ModalScript& script, const std::string& model) {
+    // Expects the download window with what the emulated monitor holds, and
+    // closes it without downloading.
+    void ExpectDownloadWindow(ModalScript& script) {
         const auto [records, id] = Monitor([](auto& m) {
             return std::pair{m.records().size(), m.deviceId()};
         });
-        const QString modelLine = QStringLiteral("Model: %1\n").arg(QString::fromStdString(model));
-        const QString idLine = QStringLiteral("Identifier: %1\n")
-                                   .arg(QString::fromStdString(device::IdentifierText(id)));
-        const QString recordsLine = QStringLiteral("Records: %1").arg(records);
-        script.expect<TMessageBoxForm>([=](TMessageBoxForm* box) {
-            const QString text = box->findChild<MessageText*>(QStringLiteral("Msg"))->text();
-            EXPECT_TRUE(text.startsWith(QStringLiteral("[Placeholder]"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(modelLine)) << text.toStdString();
-            EXPECT_TRUE(text.contains(idLine)) << text.toStdString();
-            EXPECT_TRUE(text.endsWith(recordsLine)) << text.toStdString();
-            box->accept();
+        script.expect<TDownload>([=](TDownload* window) {
+            EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("DeviceIDLabel"))->text(),
+                      QStringLiteral("ID Number : %1")
+                          .arg(QString::fromStdString(device::IdentifierText(id))));
+            EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("TotalFileLabel"))->text(),
+                      QStringLiteral("Total File(s) : %1").arg(records));
+            window->reject();
         });
     }
 
@@ -256,7 +261,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     EXPECT_TRUE(Child<QWidget>("imgDownload")->isEnabled());
 
     ModalScript script;
-    ExpectPlaceholder(script, "ECG-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(link->ModelCode(), device::kModelEcg02);
@@ -277,7 +282,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     link->emulatedBridge()->SetFaults({});
     link->emulatedBridge()->Plug();
     ASSERT_TRUE(ShowsLinked());
-    ExpectPlaceholder(script, "ECG-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
 
@@ -308,7 +313,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     link->emulatedBridge()->Plug();
     ASSERT_TRUE(WaitUntil([&] { return link->state().DeviceChangePending(); })) << "heard";
     ASSERT_TRUE(WaitUntil([&] { return CaughtUp() && link->UsbLinked(); }, kLinkWait));
-    ExpectPlaceholder(script, "ECG-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
 }
@@ -325,7 +330,7 @@ TEST_F(DemoMode, TheBleRouteLinksItsDongleAndReadsTheMonitorBehindIt) {
     EXPECT_TRUE(Child<QWidget>("imgSettings")->isEnabled());
 
     ModalScript script;
-    ExpectPlaceholder(script, "BPM-02");
+    ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
 
@@ -337,6 +342,76 @@ TEST_F(DemoMode, TheBleRouteLinksItsDongleAndReadsTheMonitorBehindIt) {
     link->emulatedBridge()->Plug();
     ASSERT_TRUE(ShowsLinked());
     ASSERT_TRUE(WaitUntil([&] { return Child<QWidget>("imgDownload")->isEnabled(); }, kLinkWait));
+}
+
+// The whole road once: the download button, "Download" with erase ticked,
+// and the trees show every record, the one saved last selected.
+TEST_F(DemoMode, DownloadFillsTheTreesAndSelectsTheRecordSavedLast) {
+    Start("ECG-02");
+    ASSERT_TRUE(ShowsLinked());
+    const auto records = Monitor([](auto& m) { return m.records().size(); });
+    ASSERT_GT(records, 1u);
+    ModalScript script;
+    script.expect<TDownload>([](TDownload* window) {
+        window->findChild<QCheckBox*>(QStringLiteral("AutoDel"))->setChecked(true);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+    });
+    script.message(QStringLiteral("All the data in your device is erased."));
+    ClickDownload();
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(main->downloadBusy());
+
+    const device::DownloadReport report = link->state().LastDownloadReport();
+    EXPECT_TRUE(report.complete()) << report.reason;
+    EXPECT_EQ(report.recordsSaved, static_cast<int>(records));
+    EXPECT_EQ(Monitor([](auto& m) { return m.records().size(); }), 0u);
+
+    // Every record is a leaf of the ECG tree (data, month, day, record).
+    auto* tree = Child<QTreeWidget>("DataList");
+    int leaves = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() == 0 && (*it)->parent() && (*it)->parent()->parent() &&
+            (*it)->parent()->parent()->parent())
+            ++leaves;
+    EXPECT_EQ(leaves, static_cast<int>(records));
+
+    const device::LastSavedRecordInfo last = link->state().LastSavedRecord();
+    const std::filesystem::path expected = main->session().userFolder() / "ECG" / last.monthFolder /
+                                           last.dayFolder / (last.timeText + ".edf");
+    EXPECT_EQ(report.savedFiles.back(), expected);
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(main->currentRecordPath(), expected);
+    EXPECT_TRUE(main->currentRecording().has_value());
+}
+
+// The settings window of an ECG recorder sends the manual date as the
+// monitor counts it: 2016-06-03 07:05 goes out as 16, 6, 3, 7, 5, 0.
+TEST_F(DemoMode, SettingsSendTheManualDateAndTime) {
+    Start("ECG-02");
+    ASSERT_TRUE(ShowsLinked());
+    ModalScript script;
+    script.expect<TSetting>([](TSetting* window) {
+        window->findChild<QRadioButton*>(QStringLiteral("_2RadioBtn"))->setChecked(true);
+        auto* calendar = window->findChild<QCalendarWidget*>(QStringLiteral("DatePicker"));
+        calendar->setSelectedDate(QDate(2016, 6, 3));
+        emit calendar->activated(QDate(2016, 6, 3));
+        window->findChild<QComboBox*>(QStringLiteral("cboHour"))->setCurrentIndex(7);
+        window->findChild<QComboBox*>(QStringLiteral("cboMin"))->setCurrentIndex(5);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    script.message(QStringLiteral("Setting succeeded."));
+    QTest::mouseClick(Child<QWidget>("imgSettings"), Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+
+    const auto written = Monitor([](auto& m) {
+        std::array<std::uint8_t, 64> frame{};
+        for (const auto& f : m.log().frames)
+            if (f[1] == 0x21) frame = f;
+        return frame;
+    });
+    EXPECT_EQ(std::vector<int>(written.begin() + 9, written.begin() + 15),
+              (std::vector<int>{16, 6, 3, 7, 5, 0}));
+    EXPECT_EQ(written[8], 0);  // the mode byte of the dialogs
 }
 
 TEST_F(DemoMode, ClosingWhileACommandWaitsStopsTheWorkerWithinItsBudget) {
@@ -435,12 +510,10 @@ TEST(BridgeLock, TheCopyOnTheRealBridgeHoldsItAndDemoModeTakesNone) {
     real->ShutDown();
 }
 
-TEST(DeviceLinkMessages, NoMessageWhenTheLinkWorksAndAPlaceholderWithoutInformation) {
+TEST(DeviceLinkMessages, NoMessageWhenTheLinkWorks) {
     testing::FakeDeviceLink::State state;
     testing::FakeDeviceLink fake(&state);
     EXPECT_TRUE(LinkUnavailableMessage(fake).isEmpty());
-    EXPECT_TRUE(
-        DownloadPlaceholderMessage(fake).contains(QStringLiteral("information could not be read")));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/message_box.h"
 #include "app/startup_options.h"
 #include "config/app_config.h"
+#include "device/link_state.h"
 #include "support/temp_dir.h"
 #include "users/users_file.h"
 
@@ -185,6 +186,8 @@ public:
         int shutDowns = 0;
         int mailboxClears = 0;
         std::string emulatedModel;
+        // What the device windows read and post to; the test plays the worker.
+        device::DeviceLinkState shared;
     };
     explicit FakeDeviceLink(State* state) : s_(state) {}
 
@@ -207,6 +210,7 @@ public:
         s_->mailbox = 0;
         ++s_->mailboxClears;
     }
+    device::DeviceLinkState* SharedState() override { return &s_->shared; }
     void ShutDown() override { ++s_->shutDowns; }
     std::string EmulatedModel() const override { return s_->emulatedModel; }
     std::string UnavailableReason() const override { return {}; }

@@ -10,12 +10,14 @@
 
 #include "app/about.h"
 #include "app/data_list_tabs.h"
+#include "app/download/download_form.h"
 #include "app/gui_support.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
+#include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
@@ -130,20 +132,15 @@ TEST_F(MainWindow, DownloadPostsTheInformationReadsOfItsRoute) {
     Start();
     link_.answer = kResultDone;
     ModalScript script;
-    // Found: the download window (its stand-in for now), not the message.
-    const auto downloadWindow = [](TMessageBoxForm* box) {
-        EXPECT_TRUE(box->findChild<MessageText*>(QStringLiteral("Msg"))
-                        ->text()
-                        .startsWith(QStringLiteral("[Placeholder]")));
-        box->accept();
-    };
-    script.expect<TMessageBoxForm>(downloadWindow);
+    // Found: the download window, not the message.
+    const auto downloadWindow = [](TDownload* window) { window->reject(); };
+    script.expect<TDownload>(downloadWindow);
     Click("imgDownload");
     EXPECT_EQ(link_.posted, (std::vector<std::uint8_t>{0x20, 0x20}));
 
     link_.posted.clear();
     link_.bleMode = link_.bleLinked = true;
-    script.expect<TMessageBoxForm>(downloadWindow);
+    script.expect<TDownload>(downloadWindow);
     Click("imgDownload");
     EXPECT_EQ(link_.posted, (std::vector<std::uint8_t>{0x20, 0x26}));
 
@@ -197,13 +194,23 @@ TEST_F(MainWindow, SettingsPausesTheStatusPollAroundItsWindow) {
 
     Start();
     link_.answer = kResultDone;
+    ModalScript script;
+    // The model decides the window; the status poll rests while it is open.
+    const auto closeWhilePaused = [this](QDialog* window) {
+        EXPECT_FALSE(Child<QTimer>("Timer1")->isActive());
+        window->reject();
+    };
+    script.expect<TSetting>(closeWhilePaused);
     Click("imgSettings");
-    EXPECT_EQ(link_.posted, (std::vector<std::uint8_t>{0x20}));
+    link_.modelCode = 1;
+    script.expect<TSettingKamo>(closeWhilePaused);
+    Click("imgSettings");
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(link_.posted, (std::vector<std::uint8_t>{0x20, 0x20}));
     EXPECT_TRUE(Child<QTimer>("Timer1")->isActive());
     EXPECT_FALSE(main->settingsBusy());
 
     link_.answer = kResultFailed;
-    ModalScript script;
     script.message(kConnect);
     Click("imgSettings");
     EXPECT_TRUE(script.done());

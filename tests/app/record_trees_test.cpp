@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QMenu>
+
+#include <sstream>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/data_list_tabs.h"
+#include "app/findings_export.h"
+#include "app/message_box.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
@@ -399,6 +404,85 @@ TEST(RecordedAt, EcgDatesFollowTheLocaleAndKeepTheSeconds) {
     // A date that is no calendar day still shows what the file says.
     EXPECT_EQ(EcgRecordedAtText(*records::RecordedAtOf("17.2.30", "14.5.7"), german),
               QStringLiteral("2017-02-30 14:05:07"));
+}
+
+}  // namespace
+}  // namespace halvaro::app
+
+namespace halvaro::app {
+namespace {
+
+// "Export findings as CSV…": the ticked records, or all when none is
+// ticked, in time order; the records themselves stay as they were.
+TEST_F(RecordTrees, TheSelectedStripShowsItsRhythmStatistics) {
+    Start();
+    auto* line = Child<QLabel>("lblRhythmStatistics");
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));  // sinus rhythm at 72
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("RR 83"))) << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().startsWith(QStringLiteral("Heart rate 7")))
+        << line->toolTip().toStdString();
+    ecgTree->setCurrentItem(Item(ecgTree, 0));  // a month: nothing selected
+    EXPECT_TRUE(line->text().isEmpty());
+    ShowBpTab();
+    EXPECT_TRUE(line->isHidden());
+}
+
+TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
+    Start();
+    FindingsExport* exporter = nullptr;
+    for (QObject* child : ecgTree->children())
+        if (auto* e = dynamic_cast<FindingsExport*>(child)) exporter = e;
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(ecgTree->contextMenuPolicy(), Qt::CustomContextMenu);
+    const fs::path out = docs.path() / "findings.csv";
+    exporter->setChooseFile([&](const QString&) { return QString::fromStdString(out.string()); });
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const auto& p : folder.ecg) before.push_back(FileBytes(p));
+
+    const auto exportNow = [&] {
+        std::unique_ptr<QMenu> menu(exporter->buildMenu());
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Export findings as CSV\u2026"));
+        menu->actions()[0]->trigger();
+    };
+    exportNow();
+    std::string csv = FileText(out);
+    EXPECT_EQ(csv.rfind("Date,Time,Model,Heart rate (bpm),Findings,Ectopic beats,", 0), 0u);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> v;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) v.push_back(line);
+        return v;
+    };
+    auto all = lines(csv);
+    ASSERT_EQ(all.size(), 6u) << csv;
+    EXPECT_EQ(all[1].rfind("2017-03-09,08:05:10,ECG-02,", 0), 0u);
+    EXPECT_EQ(all[5].rfind("2017-04-02,21:00:05,ECG-02,", 0), 0u);
+    EXPECT_NE(all[2].find("slow heart rate"), std::string::npos) << all[2];
+
+    // Ticked: only those, still oldest first.
+    Item(ecgTree, 1)->setCheckState(0, Qt::Checked);  // April: two records
+    Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
+    exportNow();
+    auto ticked = lines(FileText(out));
+    ASSERT_EQ(ticked.size(), 4u);
+    EXPECT_EQ(ticked[1].rfind("2017-03-10,19:45:30,", 0), 0u);
+    EXPECT_EQ(ticked[2].rfind("2017-04-02,07:15:00,", 0), 0u);
+    for (std::size_t i = 0; i < folder.ecg.size(); ++i)
+        EXPECT_EQ(FileBytes(folder.ecg[i]), before[i]) << i;
+
+    // A file that cannot be written: the message box says why.
+    exporter->setChooseFile([&](const QString&) {
+        return QString::fromStdString((docs.path() / "missing" / "x.csv").string());
+    });
+    ModalScript script;
+    QString shown;
+    script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+        shown = box->findChild<MessageText*>(QStringLiteral("Msg"))->text();
+        box->reject();
+    });
+    exportNow();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:"))) << shown.toStdString();
 }
 
 }  // namespace

@@ -6,18 +6,23 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/about.h"
 #include "app/data_list_tabs.h"
+#include "app/device_window_support.h"
+#include "app/download/download_form.h"
 #include "app/gui_support.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/record_folder_fixture.h"
+#include "app/settings/settings_form.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "config/app_config.h"
@@ -77,13 +82,20 @@ TEST_F(Screenshots, EveryWindow) {
     QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("CtlImg")), Qt::LeftButton);
     Save(&main, "07_main_note_closed");
 
-    script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
-        Save(box, "08_message");
-        box->accept();
+    // The emulated monitor answers: the download window opens.
+    script.expect<TDownload>([&](TDownload* window) {
+        Save(window, "08_download_emulated");
+        window->reject();
     });
     QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("imgDownload")), Qt::LeftButton);
 
     TMessageBoxForm box;
+    script.expect<TMessageBoxForm>([&](TMessageBoxForm* open) {
+        Save(open, "08_message");
+        open->accept();
+    });
+    box.ShowMessageBox(QStringLiteral("Make sure your device is connected."),
+                       TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
     QString longText;
     for (int i = 0; i < 10; ++i)
         longText += QStringLiteral("A long message wraps inside its label and the window grows. ");
@@ -192,6 +204,95 @@ TEST_F(Screenshots, RecordViews) {
 
     EXPECT_TRUE(script.done());
     for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+}
+
+// The device windows on a monitor the test plays: the download before,
+// during and after, and both settings windows.
+TEST_F(Screenshots, DeviceWindows) {
+    device::DeviceLinkState state;
+    testing::InfoFields fields;
+    fields.area0Count = 6;
+    fields.area0Bytes = 6 * 17408;
+    testing::SetInformation(state, fields);
+    device::DownloadTarget target;
+    TDownload download(state, target);
+    download.show();
+    Save(&download, "26_download_before");
+
+    auto* rows = download.findChild<QListWidget*>(QStringLiteral("DataList"));
+    testing::ScriptedWorker worker(state);
+    worker.on(device::kCommandDownload, testing::DownloadOf(6, rows, 0, [&](int shown) {
+                  if (shown == 4) {
+                      state.ProgressPercent.store(63);
+                      download.Timer2Timer();
+                      Save(&download, "27_download_during");
+                  }
+              }));
+    ModalScript script;
+    script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+        Save(&download, "28_download_after");
+        Save(box, "29_download_completed");
+        box->accept();
+    });
+    QTest::mouseClick(download.findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+
+    const auto clock = [] { return LocalDateTime{2026, 12, 13, 9, 41, 0}; };
+    TSetting ecg(state, clock);
+    ecg.show();
+    Save(&ecg, "30_settings_ecg");
+    ecg.findChild<QComboBox*>(QStringLiteral("DatePickerBox"))->showPopup();
+    Save(&ecg, "31_settings_calendar");
+
+    fields.model = "BPM-01";
+    testing::SetInformation(state, fields);
+    TSettingKamo bp(state, clock);
+    bp.show();
+    Save(&bp, "32_settings_bp");
+
+    for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+}
+
+// A download from the emulated recorder in demo mode, as a user sees it: the
+// window before, during and after, and the main window with the new records.
+TEST_F(Screenshots, DemoDownload) {
+    testing::TempDir docs;
+    ASSERT_TRUE(testing::SeedAdaLovelace(config::AppPathsFor(docs.path())));
+    ModalScript script;
+    script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+        login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    });
+    StartupOptions options = testing::FastOptions(docs.path());
+    options.emulatedModel = "ECG-02";
+    TECGMain main(options, MakeDeviceLink(options.emulatedModel));
+    ASSERT_TRUE(main.FormCreate());
+    main.show();
+    ASSERT_TRUE(testing::WaitUntil([&] { return main.link().UsbLinked(); }, 10000));
+
+    device::DeviceLinkState& state = *main.link().SharedState();
+    QPointer<TDownload> open;
+    QTimer during;
+    during.setInterval(5);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (open && state.CurrentRecordNumber.load() >= 4 && state.ProgressPercent.load() >= 50) {
+            during.stop();
+            Save(open, "34_demo_download_during");
+        }
+    });
+    script.expect<TDownload>([&](TDownload* window) {
+        open = window;
+        Save(window, "33_demo_download_before");
+        during.start();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+    });
+    script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+        Save(open, "35_demo_download_after");
+        box->accept();
+    });
+    QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("imgDownload")), Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    Save(&main, "36_demo_after_download");
+    EXPECT_EQ(saved.size(), 4u);
 }
 
 }  // namespace

@@ -124,6 +124,11 @@ TEST(RecordTree, PictureFollowsTheTrailer) {
         {"BP class 8", bp(8), "docActive"},
         {"BP class 9", bp(9), ""},
         {"BP class 255", bp(255), ""},
+        {"BP flagged as failed", [&] {
+             RecordTrailer t = bp(1);
+             t.bytes[header::kBpErrorFlag] = 1;
+             return t;
+         }(), "bpError"},
         {"ECG without finding", ecg(47, 72), "docGrey"},
         {"ECG rhythm finding", ecg(52, 1), "docActive"},
         {"ECG waveform finding", ecg(53, 1), "docActive"},

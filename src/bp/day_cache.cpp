@@ -1,0 +1,96 @@
+#include "bp/day_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "records/record_naming.h"
+#include "util/text.h"
+
+namespace halvaro::bp {
+
+using namespace std::chrono;
+
+std::vector<BpDayCache::EntryStamp> BpDayCache::StampFolder(const std::filesystem::path& folder) {
+    std::vector<EntryStamp> stamps;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return stamps;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != records::kRecordFileNameLength) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+        stamps.push_back(
+            {std::string(name), static_cast<std::int64_t>(st.st_size),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+    }
+    ::closedir(dir);
+    std::sort(stamps.begin(), stamps.end(),
+              [](const EntryStamp& a, const EntryStamp& b) { return a.name < b.name; });
+    return stamps;
+}
+
+const std::vector<BpReading>& BpDayCache::Day(Date day) {
+    const std::filesystem::path folder = records::DayFolder(bpFolder_, day);
+    std::vector<EntryStamp> stamps = StampFolder(folder);
+    const int key = static_cast<int>(sys_days(day).time_since_epoch().count());
+    auto found = days_.find(key);
+    if (found != days_.end() && found->second.stamps == stamps) return found->second.readings;
+    CachedDay& cached = days_[key];
+    cached.stamps = std::move(stamps);
+    cached.readings = records::ReadDayFolder(folder);
+    ++folderReads_;
+    return cached.readings;
+}
+
+int WhoClassOf(const BpReading& r) {
+    const int whoClass = r.whoClassByte == 0 ? 1 : r.whoClassByte;
+    return whoClass <= 6 ? whoClass : 0;
+}
+
+std::vector<records::DayAverages> LoadDailyPeriodAverages(BpDayCache& cache, Date firstDay,
+                                                          int days) {
+    std::vector<records::DayAverages> out(static_cast<std::size_t>(std::max(days, 0)));
+    sys_days day = sys_days(firstDay);
+    for (auto& dayAverages : out) {
+        std::array<float, kDayPeriodCount> sys{}, dia{}, pulse{};
+        std::array<std::int32_t, kDayPeriodCount> count{};
+        for (const BpReading& r : cache.Day(Date(day))) {
+            if (!CountsInFigures(r)) continue;
+            const auto p = static_cast<std::size_t>(records::DayPeriodOfHour(r.hour));
+            sys[p] += static_cast<float>(r.systolic);
+            dia[p] += static_cast<float>(r.diastolic);
+            pulse[p] += static_cast<float>(r.pulse);
+            ++count[p];
+        }
+        for (std::size_t p = 0; p < kDayPeriodCount; ++p) {
+            if (count[p] == 0) continue;
+            records::PeriodAverage& a = dayAverages[p];
+            const auto n = static_cast<float>(count[p]);
+            a.systolic = sys[p] / n;
+            a.diastolic = dia[p] / n;
+            a.pulse = pulse[p] / n;
+            a.systolicCount = a.diastolicCount = a.pulseCount = count[p];
+        }
+        day += std::chrono::days{1};
+    }
+    return out;
+}
+
+records::WhoCounts CountWhoClassesByPeriod(BpDayCache& cache, Date firstDay, int days) {
+    records::WhoCounts counts{};
+    sys_days day = sys_days(firstDay);
+    for (int d = 0; d < days; ++d, day += std::chrono::days{1})
+        for (const BpReading& r : cache.Day(Date(day))) {
+            const int whoClass = WhoClassOf(r);
+            if (whoClass == 0 || !CountsInFigures(r)) continue;
+            ++counts[static_cast<std::size_t>(records::DayPeriodOfHour(r.hour))]
+                    [static_cast<std::size_t>(whoClass - 1)];
+        }
+    return counts;
+}
+
+}  // namespace halvaro::bp

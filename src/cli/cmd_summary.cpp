@@ -1,0 +1,75 @@
+// halvaro-cli summary: the findings table of one user's ECG records, one
+// line per record in time order. Reads only: no record or note is written.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "config/app_config.h"
+#include "records/findings_table.h"
+#include "records/record_naming.h"
+#include "users/users_file.h"
+#include "util/text_table.h"
+
+namespace halvaro::cli {
+
+namespace {
+
+struct SummaryOptions {
+    std::string documents;
+    int userIndex = 0;
+    std::string from, to;
+    bool csv = false;
+};
+
+int RunSummary(const SummaryOptions& o) {
+    std::optional<records::RecordDay> from, to;
+    for (auto [text, day, option] : {std::tuple{&o.from, &from, "--from"}, {&o.to, &to, "--to"}}) {
+        if (text->empty()) continue;
+        *day = records::ParseRecordDay(*text);
+        if (!*day) {
+            std::cerr << option << " must be a date YYYY-MM-DD, not \"" << *text << "\"\n";
+            return kExitBadInput;
+        }
+    }
+    const config::AppPaths paths = config::AppPathsFor(o.documents);
+    auto user = users::ReadUser(paths.usersFile(), o.userIndex);
+    if (!user) {
+        std::cerr << user.error().message << "\n";
+        return kExitBadInput;
+    }
+    if (auto valid = users::ValidateUserName(user->firstName(), user->lastName()); !valid) {
+        std::cerr << valid.error().message << "\n";
+        return kExitBadInput;
+    }
+    const auto data = config::ReadDataFolder(paths);
+    if (data.readError) {
+        std::cerr << data.readError->message << "\n";
+        return kExitBadInput;
+    }
+    const auto ecgFolder = data.folder /
+                           records::UserFolderName(user->firstName(), user->lastName()) /
+                           records::kEcgKindFolder;
+    const auto refs = records::EcgRecordsBetween(ecgFolder, from, to);
+    const TextTable table = records::EcgFindingsTable(ecgFolder, refs);
+    std::cout << (o.csv ? CsvText(table) : AlignedText(table));
+    return 0;
+}
+
+}  // namespace
+
+void RegisterSummaryCommand(CLI::App& app, int& exitCode) {
+    auto* cmd = app.add_subcommand(
+        "summary", "One line per ECG record of a user, for the doctor (reads only).");
+    auto o = std::make_shared<SummaryOptions>();
+    cmd->add_option("--documents", o->documents,
+                    "the documents folder holding the program's application folder")
+        ->required();
+    cmd->add_option("--user-index", o->userIndex, "the user's place in users.dat, from 0")
+        ->required()
+        ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--from", o->from, "first day, YYYY-MM-DD");
+    cmd->add_option("--to", o->to, "last day, YYYY-MM-DD");
+    cmd->add_flag("--csv", o->csv, "print CSV");
+    cmd->callback([o, &exitCode] { exitCode = RunSummary(*o); });
+}
+
+}  // namespace halvaro::cli

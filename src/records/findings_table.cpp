@@ -1,0 +1,107 @@
+#include "records/findings_table.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "analysis/findings_text.h"
+#include "analysis/rhythm_statistics.h"
+#include "records/recording_loader.h"
+#include "util/files.h"
+#include "util/text.h"
+
+namespace halvaro::records {
+
+namespace {
+
+constexpr std::size_t kUpperRate = 48;  // trailer bytes of the heart-rate limits
+constexpr std::size_t kLowerRate = 49;
+
+int DayOf(const RecordRef& r) {
+    const auto month = ParseInteger(r.monthFolder);
+    const auto day = ParseInteger(r.dayFolder);
+    return month && day ? static_cast<int>(*month * 100 + *day) : 0;
+}
+
+std::string DateText(const RecordRef& r) {
+    if (r.monthFolder.size() != kMonthFolderNameLength) return r.monthFolder + "/" + r.dayFolder;
+    return r.monthFolder.substr(0, 4) + "-" + r.monthFolder.substr(4, 2) + "-" + r.dayFolder;
+}
+
+// The note as it is, if there is one: reading never creates it.
+std::string NoteText(const std::filesystem::path& recordPath) {
+    const auto note = NoteBesideRecord(recordPath);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(note, ec)) return {};
+    auto text = ReadTextFile(note);
+    if (!text) return {};
+    return PlainCellText(Utf8FromStoredBytes(*text));
+}
+
+}  // namespace
+
+std::optional<RecordDay> ParseRecordDay(std::string_view text) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    char dash1 = 0, dash2 = 0, tail = 0;
+    const std::string s(text);
+    if (std::sscanf(s.c_str(), "%4d%c%2u%c%2u%c", &y, &dash1, &m, &dash2, &d, &tail) != 5 ||
+        dash1 != '-' || dash2 != '-' || s.size() != 10)
+        return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m),
+                                          std::chrono::day(d)};
+    if (!ymd.ok()) return std::nullopt;
+    return RecordDay{y * 10000 + static_cast<int>(m) * 100 + static_cast<int>(d)};
+}
+
+std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
+                                         std::optional<RecordDay> from,
+                                         std::optional<RecordDay> to) {
+    std::vector<RecordRef> refs;
+    const RecordTree tree = ScanRecordFolder(ecgFolder);
+    for (const auto& month : tree.months)
+        for (const auto& day : month.days)
+            for (const auto& record : day.records) {
+                RecordRef ref{month.folderName, day.folderName, record.fileName};
+                const RecordDay at{DayOf(ref)};
+                if ((from && at < *from) || (to && at > *to)) continue;
+                refs.push_back(std::move(ref));
+            }
+    return refs;
+}
+
+TextTable EcgFindingsTable(const std::filesystem::path& ecgFolder,
+                           std::span<const RecordRef> records) {
+    TextTable table;
+    table.header = {"Date", "Time", "Model", "Heart rate (bpm)", "Findings", "Ectopic beats"};
+    const auto& statistics = analysis::StatisticsHeader();
+    table.header.insert(table.header.end(), statistics.begin(), statistics.end());
+    table.header.push_back("Note");
+
+    for (const RecordRef& ref : records) {
+        const auto path = RecordPathOf(ecgFolder, ref);
+        std::vector<std::string> row = {DateText(ref), RecordItemText(ref.fileName)};
+        auto loaded = OpenRecording(path, {.analyse = true, .write = false});
+        if (!loaded) {
+            row.insert(row.end(), {"", "", PlainCellText(loaded.error().message), ""});
+            row.resize(row.size() + statistics.size());
+        } else {
+            const auto& r = loaded->analysis;
+            const auto& t = loaded->trailer.bytes;
+            const int upper = t[kUpperRate] != 0 ? t[kUpperRate] : analysis::kDefaultUpperRate;
+            const int lower = t[kLowerRate] != 0 ? t[kLowerRate] : analysis::kDefaultLowerRate;
+            row.push_back(PlainCellText(loaded->trailer.model()));
+            row.push_back(analysis::HeartRateCell(r));
+            row.push_back(analysis::JoinFindings(analysis::FindingWords(r, upper, lower)));
+            row.push_back(analysis::EctopyWord(r.ectopyGrade));
+            const auto cells = analysis::StatisticsCells(analysis::RhythmStatisticsOf(r));
+            row.insert(row.end(), cells.begin(), cells.end());
+        }
+        row.push_back(NoteText(path));
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+}  // namespace halvaro::records

@@ -1,0 +1,144 @@
+// Pictures of the BP panels over a year of a realistic home log: each
+// panel for a week, a month and a year, the trend's tooltip, and the
+// averages window (`ctest -L screenshots`, saved in the build folder).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "app/data_list_tabs.h"
+#include "app/gui_support.h"
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "app/welcome.h"
+#include "bpview/averages_window.h"
+#include "bpview/bp_views.h"
+#include "bpview/trend_panel.h"
+#include "config/app_config.h"
+#include "records/notes.h"
+#include "support/bp_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace halvaro::app {
+namespace {
+
+using testing::ModalScript;
+
+TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
+    testing::TempDir docs;
+    const config::AppPaths paths = config::AppPathsFor(docs.path());
+    ASSERT_TRUE(testing::SeedAdaLovelace(paths));
+    const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
+    using namespace std::chrono;
+    // Six readings a day through 2016, a day missed now and then.
+    testing::ImportRealisticBpLog(user, 2016y / January / 1d, 366, 6, 9);
+    const auto noted = testing::ImportBp(user, {.year = 2016,
+                                                .month = 3,
+                                                .day = 10,
+                                                .hour = 7,
+                                                .minute = 45,
+                                                .sys = 152,
+                                                .dia = 96,
+                                                .pulse = 81});
+    ASSERT_TRUE(records::WriteNote(records::NotePathOf(noted), "After the stairs\nleft arm"));
+    testing::ImportBp(user, {.year = 2016,
+                             .month = 3,
+                             .day = 10,
+                             .hour = 8,
+                             .sys = 70,
+                             .dia = 40,
+                             .pulse = 150,
+                             .error = true});
+
+    ModalScript script;
+    script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+        login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    });
+    testing::FakeDeviceLink::State link;
+    TECGMain main(testing::FastOptions(docs.path()),
+                  std::make_unique<testing::FakeDeviceLink>(&link));
+    ASSERT_TRUE(main.FormCreate());
+    bpview::BpViews& views = main.bpViews();
+    views.SetStartDate(QDate(2016, 3, 7));
+    main.findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
+
+    std::vector<QString> saved;
+    const auto save = [&](QWidget* w, const QString& name) {
+        QCoreApplication::processEvents();
+        const QString path = QDir(QStringLiteral(HALVARO_SCREENSHOT_DIR)).filePath(name + ".png");
+        QDir().mkpath(QStringLiteral(HALVARO_SCREENSHOT_DIR));
+        EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+        saved.push_back(path);
+    };
+    const auto click = [&](const char* name) {
+        QTest::mouseClick(main.findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+    };
+
+    struct Range {
+        const char* button;
+        const char* name;
+        QDate date;
+    };
+    const Range ranges[] = {{"WeekBtn", "week", QDate(2016, 3, 7)},
+                            {"MonthBtn", "month", QDate(2016, 2, 20)},
+                            {"YearBtn", "year", QDate(2016, 3, 1)}};
+    // Each panel is reached through the switch of the panel shown before.
+    const struct {
+        const char* prefix;
+        const char* name;
+        const char* switchThere;
+    } panels[] = {
+        {"T", "trend", nullptr}, {"S", "statistics", "imgTStatistic"}, {"W", "who", "imgSWho"}};
+    for (const auto& panel : panels) {
+        if (panel.switchThere) click(panel.switchThere);
+        for (const Range& r : ranges) {
+            views.SetStartDate(r.date);
+            click(("img" + std::string(panel.prefix) + r.button).c_str());
+            save(&main, QStringLiteral("30_bp_%1_%2")
+                            .arg(QLatin1String(panel.name), QLatin1String(r.name)));
+        }
+    }
+
+    // Trend of a week with the tooltip of the first evening dot.
+    click("imgWTrend");
+    views.SetStartDate(QDate(2016, 3, 7));
+    click("imgTWeekBtn");
+    auto& chart = views.trendPanel().chart();
+    const bp::TrendHitSlot& evening = chart.layout().hits[3 * 4 + 2];
+    ASSERT_TRUE(evening.used);
+    chart.imgBPTrendMouseMove(evening.left, evening.top);
+    save(&main, QStringLiteral("31_bp_trend_tooltip"));
+
+    script.expect<bpview::TfrmAverage>([&](bpview::TfrmAverage* w) {
+        save(w, QStringLiteral("32_bp_averages_day"));
+        w->accept();
+    });
+    const bp::TrendHitSlot& morning = chart.layout().hits[3 * 4 + 0];
+    chart.imgBPTrendMouseDown(morning.left, morning.top);
+
+    click("imgTYearBtn");
+    script.expect<bpview::TfrmAverage>([&](bpview::TfrmAverage* w) {
+        save(w, QStringLiteral("33_bp_averages_month"));
+        w->accept();
+    });
+    const bp::TrendHitSlot& march = chart.layout().hits[0 * 4 + 0];
+    chart.imgBPTrendMouseDown(march.left, march.bottom);
+
+    // The date box's drop-down calendar over the chart.
+    click("calTrendStBox");
+    save(&main, QStringLiteral("36_bp_trend_calendar"));
+    click("calTrendStBox");
+
+    // No readings at all: the calm text instead of empty axes.
+    views.SetStartDate(QDate(2019, 5, 1));
+    click("imgTMonthBtn");
+    save(&main, QStringLiteral("34_bp_trend_empty"));
+    click("imgTStatistic");
+    save(&main, QStringLiteral("35_bp_statistics_empty"));
+
+    EXPECT_TRUE(script.done());
+}
+
+}  // namespace
+}  // namespace halvaro::app
