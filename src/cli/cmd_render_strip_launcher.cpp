@@ -1,7 +1,7 @@
-// halvaro-cli render-strip: drawing needs the Qt libraries, which the other
-// commands never load. The drawing lives in its own program,
-// halvaro-render-strip, installed beside halvaro-cli; this command hands
-// its arguments over to it unchanged.
+// halvaro-cli render-strip and print-ecg: drawing needs the Qt libraries,
+// which the other commands never load. The drawing lives in its own program,
+// halvaro-render-strip, installed beside halvaro-cli; these commands hand
+// their arguments over to it unchanged.
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,29 +26,41 @@ std::filesystem::path RenderProgramPath() {
     return self.parent_path() / kRenderProgram;
 }
 
-}  // namespace
-
-void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
-    auto* cmd = app.add_subcommand(
-        "render-strip", "Draw the ECG strip of a record file as the main window shows it.");
-    // Everything after the command name, --help included, goes to the
-    // drawing program, which checks it.
+// A command whose arguments, --help included, go unchanged to the drawing
+// program, which checks them.
+void RegisterDrawingCommand(CLI::App& app, int& exitCode, const std::string& name,
+                            const std::string& description, const std::string& usage) {
+    auto* cmd = app.add_subcommand(name, description);
     cmd->prefix_command();
     cmd->set_help_flag();
-    cmd->footer("  FILE.edf -o OUT.png [--zoom 1-4] [--paper pink|green] [--width PIXELS]");
-    cmd->callback([cmd, &exitCode] {
+    cmd->footer(usage);
+    cmd->callback([cmd, name, &exitCode] {
         const std::filesystem::path program = RenderProgramPath();
-        std::vector<std::string> args{program.string(), "render-strip"};
+        std::vector<std::string> args{program.string(), name};
         for (const auto& a : cmd->remaining()) args.push_back(a);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::cout.flush();
         ::execv(program.c_str(), argv.data());
-        std::cerr << "render-strip needs " << program.string() << ": " << std::strerror(errno)
-                  << "\n";
+        std::cerr << name << " needs " << program.string() << ": " << std::strerror(errno) << "\n";
         exitCode = kExitBadInput;
     });
+}
+
+}  // namespace
+
+void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
+    RegisterDrawingCommand(
+        app, exitCode, "render-strip",
+        "Draw the ECG strip of a record file as the main window shows it.",
+        "  FILE.edf -o OUT.png [--zoom 1-4] [--paper pink|green] [--width PIXELS]");
+}
+
+void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
+    RegisterDrawingCommand(app, exitCode, "print-ecg",
+                           "Write the ECG printout of record files as a PDF, one page per record.",
+                           "  FILE.edf... -o OUT.pdf --documents DIR --user-index N [--zoom 1-4]");
 }
 
 }  // namespace halvaro::cli

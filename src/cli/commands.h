@@ -20,6 +20,7 @@ void RegisterSummaryCommand(CLI::App& app, int& exitCode);
 // Built only with the desktop program's libraries (HALVARO_RENDER_STRIP):
 // in halvaro-cli it hands over to halvaro-render-strip, which draws.
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
+void RegisterPrintEcgCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);  // devices, device-info
 void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock
 void RegisterBpCommands(CLI::App& app, int& exitCode);       // bp, averages

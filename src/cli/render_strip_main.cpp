@@ -1,4 +1,5 @@
-// halvaro-render-strip: the drawing half of `halvaro-cli render-strip`,
+// halvaro-render-strip: the drawing half of `halvaro-cli render-strip` and
+// `halvaro-cli print-ecg`,
 // kept apart so that halvaro-cli itself never loads the Qt libraries.
 #include "cli/commands.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int exitCode = 0;
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+    halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
