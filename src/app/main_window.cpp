@@ -24,6 +24,7 @@
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
 #include "app/download/saved_record.h"
+#include "app/ecg_print_flow.h"
 #include "app/findings_export.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
@@ -698,6 +699,11 @@ void TECGMain::imgPrintClick() {
         PrintEcgRecordings();
 }
 
+void TECGMain::PrintEcgRecordings() {
+    PrintTickedEcgRecords(DataList, session_, pnlECG->viewSettings().zoomLevel(), *messageBox_,
+                          this, printDialog_);
+}
+
 void TECGMain::imgHelpClick() {
     const QString document = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                              QString::fromLatin1(kHelpDocument);
@@ -1161,7 +1167,6 @@ void TECGMain::ShowSettingsWindow(int modelCode) {
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}
-void TECGMain::PrintEcgRecordings() {}
 void TECGMain::ShowBleWindow() {}
 void TECGMain::ApplyAveragesWindowLanguage() {
     bpViews_->averagesWindow().FormCreate();

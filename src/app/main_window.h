@@ -27,6 +27,7 @@
 #include "app/session.h"
 #include "app/startup_options.h"
 #include "analysis/rhythm_statistics.h"
+#include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
 #include "records/record_tree.h"
@@ -100,6 +101,8 @@ public:
     }
     ecgview::EcgStripPanel& stripPanel() { return *pnlECG; }
     bpview::BpViews& bpViews() { return *bpViews_; }
+    // The print dialog the printouts show (tests hand in their own).
+    void setPrintDialog(ecgview::PrintDialogRunner dialog) { printDialog_ = std::move(dialog); }
 
 public slots:
     void imgUserClick();
@@ -214,6 +217,7 @@ private:
     records::RecordTrailer currentTrailer_;
     records::RecordSummary summary_;
     bool noteSaveFailureShown_ = false;
+    ecgview::PrintDialogRunner printDialog_ = ecgview::RunPrintDialog;
 
     // Controls, named as the layout names them.
     PictureView* bgImage;

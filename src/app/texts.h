@@ -170,6 +170,7 @@ namespace halvaro::app {
     X(TextNoteUnreadable, "The note cannot be read.")                                          \
     X(TextNoteNotSaved, "The note could not be saved:")                                        \
     X(TextDeleteFailed, "These files could not be deleted:")                                   \
+    X(TextPrintFailed, "These records could not be printed:")                                  \
     X(TextMonitorUnavailable, "This copy runs without a monitor.")                             \
     X(TextDemoCaption, "demo mode, emulated %1")                                               \
     X(TextEmulatorUnavailable, "Demo mode: the emulated monitor could not be started.")        \

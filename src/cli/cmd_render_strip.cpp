@@ -3,7 +3,6 @@
 // display: the offscreen platform is used whatever the environment says.
 #include <fmt/format.h>
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/offscreen_gui.h"
 #include "cli/output.h"
 #include "config/app_config.h"
 #include "ecgview/strip_layout.h"
@@ -47,27 +47,6 @@ QByteArray FormatOf(const std::string& path) {
     return QByteArray::fromStdString(ext);
 }
 
-// Without a desktop session Qt notes that it made up a runtime folder; that
-// is expected here and not worth a line on the terminal.
-QtMessageHandler standardMessages = nullptr;
-
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg &&
-        message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))
-        return;
-    if (standardMessages != nullptr) standardMessages(type, context, message);
-}
-
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance() != nullptr) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    standardMessages = qInstallMessageHandler(QuietMessages);
-    static int argc = 1;
-    static char name[] = "halvaro-cli";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 Status RunRenderStrip(const RenderOptions& o) {
     // Read only: the analysis is skipped and nothing is written back.
     auto loaded = records::OpenRecording(o.file, {.analyse = false, .write = false});
@@ -85,7 +64,7 @@ Status RunRenderStrip(const RenderOptions& o) {
         return MakeError(ErrorCode::InvalidArgument, "cannot write pictures of type \"" +
                                                          format.toStdString() + "\": " + o.output);
 
-    EnsureGuiApplication();
+    EnsureOffscreenGuiApplication();
     StripViewSettings settings(o.paper == "green" ? "0" : "1");
     settings.SetZoomLevel(o.zoom);
     const StripPainter painter(StripGeometry::ForChartWidth(o.width));

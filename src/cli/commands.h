@@ -18,9 +18,10 @@ void RegisterFilterCommand(CLI::App& app, int& exitCode);
 void RegisterScanCommand(CLI::App& app, int& exitCode);
 void RegisterSummaryCommand(CLI::App& app, int& exitCode);
 // Built only with the desktop program's libraries (HALVARO_RENDER_STRIP):
-// in halvaro-cli they hand over to halvaro-render-strip, which draws, and to
-// halvaro-texts, which reads the language tables.
+// in halvaro-cli they hand over to halvaro-render-strip, which draws and
+// reads the language tables.
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
+void RegisterPrintEcgCommand(CLI::App& app, int& exitCode);
 void RegisterTextsCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);    // devices, device-info
 void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock

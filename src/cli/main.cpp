@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterSummaryCommand(app, exitCode);
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+    halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
     halvaro::cli::RegisterTextsCommand(app, exitCode);
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);

@@ -1,5 +1,6 @@
-// halvaro-render-strip: the drawing half of `halvaro-cli render-strip`,
-// kept apart so that halvaro-cli itself never loads the Qt libraries.
+// halvaro-render-strip: the Qt half of `halvaro-cli render-strip`,
+// `halvaro-cli print-ecg` and `halvaro-cli texts`, kept apart so that halvaro-cli itself never
+// loads the Qt libraries.
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +9,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int exitCode = 0;
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
+    halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
+    halvaro::cli::RegisterTextsCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -63,8 +63,13 @@ std::vector<std::int16_t> FilterForDisplay(std::span<const std::int16_t> samples
                                            records::DisplayChain chain) {
     if (rate <= 0) return {};
     const std::size_t seconds = samples.size() / static_cast<std::size_t>(rate);
-    std::vector<std::int16_t> copy(samples.begin(),
-                                   samples.begin() + static_cast<std::ptrdiff_t>(seconds * rate));
+    return FilterCopy(samples.first(seconds * static_cast<std::size_t>(rate)), rate, chain);
+}
+
+std::vector<std::int16_t> FilterCopy(std::span<const std::int16_t> samples, int rate,
+                                     records::DisplayChain chain) {
+    if (rate <= 0) return {};
+    std::vector<std::int16_t> copy(samples.begin(), samples.end());
     if (chain == records::DisplayChain::Ecg01ZeroPhase)
         analysis::FilterChainEcg01(copy, rate);
     else

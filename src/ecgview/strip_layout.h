@@ -91,6 +91,10 @@ StripRecording StripRecordingOf(const records::LoadedRecording& loaded);
 // than a second. The samples given are never changed.
 std::vector<std::int16_t> FilterForDisplay(std::span<const std::int16_t> samples, int rate,
                                            records::DisplayChain chain);
+// A copy of every sample given put through the display chain; empty when
+// the rate is not positive. The printout filters a recording this way.
+std::vector<std::int16_t> FilterCopy(std::span<const std::int16_t> samples, int rate,
+                                     records::DisplayChain chain);
 
 // The filtered copy at 128 points per second: P = 128 S points with
 // d = r / 128 in single precision, point i = trunc(x[j] + (x[j+1] - x[j]) / d)

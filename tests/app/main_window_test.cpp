@@ -254,6 +254,9 @@ TEST_F(MainWindow, StatusPollShowsTheLinkAndGatesTheDeviceButtons) {
 
 TEST_F(MainWindow, APressedPictureStaysUntilThePointerMoves) {
     Start();
+    // Nothing is ticked: the click asks for a selection.
+    ModalScript script;
+    script.message(QStringLiteral("Please select the file(s) to print."));
     auto* print = Child<PictureButton>("imgPrint");
     QTest::mousePress(print, Qt::LeftButton);
     EXPECT_EQ(print->picture(), Picture::printer_3);
@@ -264,6 +267,7 @@ TEST_F(MainWindow, APressedPictureStaysUntilThePointerMoves) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(print, &leave);
     EXPECT_EQ(print->picture(), Picture::printer);
+    EXPECT_TRUE(script.done());
 
     // The ECG panel's background moves the language button's pictures.
     auto* language = Child<PictureButton>("languageBtn");

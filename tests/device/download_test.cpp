@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "device/device_fixtures.h"
@@ -23,18 +24,28 @@ using testing::Eventually;
 constexpr const char* kUser = "Ann Lee";
 
 // Virtual time with a hook the worker runs whenever it waits: the place
-// where a test acts "while the download runs" without racing it.
+// where a test acts "while the download runs" without racing it. The worker
+// keeps polling (and so waiting) after a download ends, so the hook runs
+// under a lock: once SetHook returns, the old hook is neither running nor
+// run again, and what it captured from the test may go.
 class HookClock final : public Clock {
 public:
     TimePoint Now() override { return inner_.Now(); }
     bool SleepFor(Duration d, std::stop_token stop) override {
-        if (hook_) hook_();
+        {
+            std::lock_guard lock(hookMutex_);
+            if (hook_) hook_();
+        }
         return inner_.SleepFor(d, stop);
     }
-    void SetHook(std::function<void()> hook) { hook_ = std::move(hook); }
+    void SetHook(std::function<void()> hook) {
+        std::lock_guard lock(hookMutex_);
+        hook_ = std::move(hook);
+    }
 
 private:
     FakeClock inner_;
+    std::mutex hookMutex_;  // guards hook_, held while it runs
     std::function<void()> hook_;
 };
 

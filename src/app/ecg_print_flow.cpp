@@ -1,0 +1,73 @@
+#include "app/ecg_print_flow.h"
+
+#include "app/message_box.h"
+#include "app/record_tree_view.h"
+#include "app/session.h"
+#include "app/texts.h"
+#include "records/record_naming.h"
+
+namespace halvaro::app {
+
+namespace {
+
+// "201703/09/101530.edf": enough to find the record in the tree.
+QString PlaceInTree(const std::filesystem::path& path) {
+    const std::filesystem::path day = path.parent_path();
+    return QString::fromStdString(
+        (day.parent_path().filename() / day.filename() / path.filename()).generic_string());
+}
+
+}  // namespace
+
+ecgview::EcgPageTexts EcgPageTextsFromTable() {
+    ecgview::EcgPageTexts t;
+    t.title = Text(TextKey::TextElectrocardiograph);
+    t.userName = Text(TextKey::TextUserName);
+    t.gender = Text(TextKey::TextGender);
+    t.male = Text(TextKey::TextMale);
+    t.female = Text(TextKey::TextFemale);
+    t.birthDate = Text(TextKey::TextBirthDate);
+    t.height = Text(TextKey::TextHeight);
+    t.weight = Text(TextKey::TextWeight);
+    t.bmi = Text(TextKey::TextBmi);
+    t.recordedFrom = Text(TextKey::TextRecordedFrom);
+    t.heartRate = Text(TextKey::TextHeartRate);
+    t.bpm = Text(TextKey::TextBpm);
+    t.cm = Text(TextKey::TextCm);
+    t.kg = Text(TextKey::TextKg);
+    return t;
+}
+
+std::vector<std::filesystem::path> EcgPrintList(const QTreeWidget* tree,
+                                                const std::filesystem::path& userFolder) {
+    std::vector<std::filesystem::path> paths;
+    if (userFolder.empty()) return paths;
+    const std::filesystem::path kindFolder = userFolder / std::string(records::kEcgKindFolder);
+    for (const records::RecordRef& ref : CheckedRecords(tree))
+        paths.push_back(records::RecordPathOf(kindFolder, ref));
+    return paths;
+}
+
+void PrintTickedEcgRecords(const QTreeWidget* tree, const AppSession& session, int zoom,
+                           TMessageBoxForm& messageBox, QWidget* parent,
+                           const ecgview::PrintDialogRunner& dialog) {
+    const std::vector<std::filesystem::path> paths = EcgPrintList(tree, session.userFolder());
+    if (paths.empty()) {
+        messageBox.ShowMessageBox(Text(TextKey::TextSelectToPrint), TMessageBoxForm::kInformation,
+                                  TMessageBoxForm::kOkOnly);
+        return;
+    }
+    ecgview::EcgPrintJob job;
+    job.texts = EcgPageTextsFromTable();
+    job.user = ecgview::EcgPrintUser::Of(session.loggedInUser);
+    job.zoom = zoom;
+    const auto report = ecgview::PrintEcgRecords(paths, job, parent, dialog);
+    if (!report || report->failures.empty()) return;
+    QString text = Text(TextKey::TextPrintFailed);
+    for (const ecgview::EcgPrintFailure& f : report->failures)
+        text += QLatin1Char('\n') + PlaceInTree(f.path) + QStringLiteral(": ") +
+                QString::fromStdString(f.message);
+    messageBox.ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+}
+
+}  // namespace halvaro::app

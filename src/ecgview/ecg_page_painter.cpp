@@ -1,0 +1,199 @@
+#include "ecgview/ecg_page_painter.h"
+
+#include <QFont>
+#include <QLineF>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QPointF>
+#include <QSvgRenderer>
+
+#include <utility>
+
+#include "widgets/pictures.h"
+
+namespace halvaro::ecgview {
+
+namespace {
+
+using namespace ecgpage;
+
+constexpr double kLogoX = 160, kLogoY = 10;
+constexpr double kLogoWidthDots = 719, kLogoHeightDots = 250;
+constexpr double kCaptionX = 16, kValueX = 56;
+constexpr double kRightCaptionX = 106, kRightValueX = 146;
+constexpr double kBpmX = 167, kBpmY = 50;
+constexpr double kTitleY = 26, kHeaderRuleY = 33, kDashedRuleY = 66, kFooterRuleY = 280;
+constexpr double kTitlePoints = 16, kTextPoints = 12, kHeartRatePoints = 30;
+constexpr double kHeaderRuleDots = 12, kFooterRuleDots = 4, kDashedRuleDots = 2;
+constexpr double kGridDots = 5, kTraceDots = 5, kCalibrationDots = 12;
+
+QFont PageFont(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);  // bold from the title on, for every text of the page
+    return font;
+}
+
+QPen PagePen(std::uint32_t colour, double width, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(QColor::fromRgba(colour));
+    pen.setWidthF(width);
+    pen.setStyle(style);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+// Text whose top-left corner is at (x, y) millimetres.
+void TextAt(QPainter& p, const PrintScale& s, double x, double y, const QString& text) {
+    p.drawText(QRectF(s.X(x), s.Y(y), s.X(1000), s.Y(1000)),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
+}
+
+void RuleAt(QPainter& p, const PrintScale& s, double y, const QPen& pen) {
+    p.setPen(pen);
+    p.drawLine(QLineF(s.X(kLeft), s.Y(y), s.X(kRight), s.Y(y)));
+}
+
+QString Caption(const QString& text) {
+    return text + QStringLiteral(" :");
+}
+
+QString BirthDateText(const EcgPrintUser& user) {
+    if (user.birthDate) return QLocale().toString(*user.birthDate, QLocale::ShortFormat);
+    // A stored day that is no calendar day (a damaged file) shows its parts.
+    return QStringLiteral("%1-%2-%3").arg(user.birthYear).arg(user.birthMonth).arg(user.birthDay);
+}
+
+}  // namespace
+
+EcgPrintUser EcgPrintUser::Of(const users::UserRecord& record) {
+    EcgPrintUser u;
+    u.name = QString::fromStdString(record.displayName());
+    u.genderCode = record.bytes[60];
+    u.birthYear = users::kFirstBirthYear + record.birthYearIndex();
+    u.birthMonth = record.birthMonthIndex() + 1;
+    u.birthDay = record.birthDayIndex() + 1;
+    const QDate date(u.birthYear, u.birthMonth, u.birthDay);
+    if (date.isValid()) u.birthDate = date;
+    u.heightCm = users::kMinHeightCm + record.heightIndex();
+    u.weightKg = users::kMinWeightKg + record.weightIndex();
+    return u;
+}
+
+PrintScale PrintScaleOf(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (device == nullptr) return {};
+    return {static_cast<double>(device->logicalDpiX()), static_cast<double>(device->logicalDpiY())};
+}
+
+EcgPagePainter::EcgPagePainter(EcgPageTexts texts) : texts_(std::move(texts)) {}
+
+void EcgPagePainter::Paint(QPainter& painter, const EcgPage& page) const {
+    Paint(painter, page, PrintScaleOf(painter));
+}
+
+void EcgPagePainter::Paint(QPainter& painter, const EcgPage& page, const PrintScale& scale) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    PaintHeader(painter, page, scale);
+    PaintGrid(painter, scale);
+    PaintTrace(painter, page, scale);
+    painter.restore();
+}
+
+void EcgPagePainter::PaintHeader(QPainter& p, const EcgPage& page, const PrintScale& s) const {
+    QSvgRenderer logo(widgets::PictureResourcePath(widgets::PictureName(widgets::Picture::logo)));
+    if (logo.isValid())
+        logo.render(
+            &p, QRectF(s.X(kLogoX), s.Y(kLogoY), s.Dots(kLogoWidthDots), s.Dots(kLogoHeightDots)));
+
+    p.setPen(QColor::fromRgba(kInkColour));
+    p.setFont(PageFont(kTitlePoints));
+    TextAt(p, s, kCaptionX, kTitleY, texts_.title);
+
+    RuleAt(p, s, kHeaderRuleY, PagePen(kInkColour, s.Dots(kHeaderRuleDots)));
+    RuleAt(p, s, kFooterRuleY, PagePen(kInkColour, s.Dots(kFooterRuleDots)));
+    RuleAt(p, s, kDashedRuleY, PagePen(kInkColour, s.Dots(kDashedRuleDots), Qt::DashLine));
+
+    p.setPen(QColor::fromRgba(kInkColour));
+    p.setFont(PageFont(kTextPoints));
+    const EcgPrintUser& user = page.user;
+    TextAt(p, s, kCaptionX, 35, Caption(texts_.userName));
+    TextAt(p, s, kValueX, 35, user.name);
+    TextAt(p, s, kCaptionX, 40, Caption(texts_.gender));
+    if (user.genderCode == 0 || user.genderCode == 1)
+        TextAt(p, s, kValueX, 40, user.genderCode == 0 ? texts_.male : texts_.female);
+    TextAt(p, s, kCaptionX, 45, Caption(texts_.birthDate));
+    TextAt(p, s, kValueX, 45, BirthDateText(user));
+    TextAt(p, s, kCaptionX, 50, Caption(texts_.height));
+    TextAt(p, s, kValueX, 50, QStringLiteral("%1(%2)").arg(user.heightCm).arg(texts_.cm));
+    TextAt(p, s, kCaptionX, 55, Caption(texts_.weight));
+    TextAt(p, s, kValueX, 55, QStringLiteral("%1(%2)").arg(user.weightKg).arg(texts_.kg));
+    TextAt(p, s, kCaptionX, 60, Caption(texts_.bmi));
+    TextAt(p, s, kValueX, 60,
+           QString::fromStdString(users::FormatBmi(users::Bmi(user.heightCm, user.weightKg))));
+
+    TextAt(p, s, kRightCaptionX, 40, Caption(texts_.recordedFrom));
+    TextAt(p, s, kRightValueX, 40, page.recordedFrom);
+    TextAt(p, s, kRightCaptionX, 45, Caption(texts_.heartRate));
+    p.setFont(PageFont(kHeartRatePoints));
+    TextAt(p, s, kRightValueX, 45, page.heartRate);
+    p.setFont(PageFont(kTextPoints));
+    TextAt(p, s, kBpmX, kBpmY, texts_.bpm);
+}
+
+void EcgPagePainter::PaintGrid(QPainter& p, const PrintScale& s) const {
+    // Grid lines sit on whole pixels, crisp at any resolution.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const double top = s.Y(kGridTop), bottom = s.Y(kGridBottom);
+    const double left = s.X(kLeft), right = s.X(kRight);
+    const auto vertical = [&](double mm) { p.drawLine(QLineF(s.X(mm), top, s.X(mm), bottom)); };
+    const auto horizontal = [&](double mm) { p.drawLine(QLineF(left, s.Y(mm), right, s.Y(mm))); };
+    p.setPen(PagePen(kMillimetreColour, s.Dots(kGridDots)));
+    for (int k = 0; k <= kContentWidth; ++k) vertical(kLeft + k);
+    for (int k = 0; k <= kGridHeight; ++k) horizontal(kGridTop + k);
+    p.setPen(PagePen(kFiveMillimetreColour, s.Dots(kGridDots)));
+    for (int k = 0; k <= kContentWidth / 5; ++k) vertical(kLeft + 5 * k);
+    for (int k = 0; k <= kGridHeight / 5; ++k) horizontal(kGridTop + 5 * k);
+    // Seconds: no horizontal 25-mm lines.
+    p.setPen(PagePen(kTwentyFiveMillimetreColour, s.Dots(kGridDots)));
+    for (int k = 0; k <= kContentWidth / 25; ++k) vertical(kLeft + 25 * k);
+    p.restore();
+}
+
+void EcgPagePainter::PaintTrace(QPainter& p, const EcgPage& page, const PrintScale& s) const {
+    QPen pulsePen = PagePen(kCalibrationColour, s.Dots(kCalibrationDots));
+    pulsePen.setCapStyle(Qt::SquareCap);
+    p.setPen(pulsePen);
+    for (const MmSegment& m : CalibrationPulseMm(page.zoom))
+        p.drawLine(QLineF(s.X(m.x1), s.Y(m.y1), s.X(m.x2), s.Y(m.y2)));
+    p.setPen(QColor::fromRgba(kInkColour));
+    p.setFont(PageFont(kTextPoints));
+    const CalibrationLabel label = CalibrationLabelMm(page.zoom);
+    const QString labelText = QStringLiteral("1mV");
+    if (label.above)
+        p.drawText(QRectF(s.X(label.x), s.Y(label.y) - s.Y(1000), s.X(1000), s.Y(1000)),
+                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip | Qt::TextSingleLine,
+                   labelText);
+    else
+        TextAt(p, s, label.x, label.y, labelText);
+
+    QPen tracePen = PagePen(kInkColour, s.Dots(kTraceDots));
+    tracePen.setCapStyle(Qt::RoundCap);
+    tracePen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(tracePen);
+    const auto rows =
+        LayOutPrintedTrace(page.filtered, page.samplesPerSecond, page.gain, page.zoom, s);
+    std::vector<QPointF> polyline;
+    for (const auto& row : rows) {
+        polyline.clear();
+        polyline.reserve(row.size());
+        for (const PagePoint& point : row) polyline.emplace_back(point.x, point.y);
+        p.drawPolyline(polyline.data(), static_cast<int>(polyline.size()));
+    }
+}
+
+}  // namespace halvaro::ecgview
