@@ -46,35 +46,12 @@ const std::vector<BpReading>& BpDayCache::Day(Date day) {
     return cached.readings;
 }
 
-int WhoClassOf(const BpReading& r) {
-    const int whoClass = r.whoClassByte == 0 ? 1 : r.whoClassByte;
-    return whoClass <= 6 ? whoClass : 0;
-}
-
 std::vector<records::DayAverages> LoadDailyPeriodAverages(BpDayCache& cache, Date firstDay,
                                                           int days) {
     std::vector<records::DayAverages> out(static_cast<std::size_t>(std::max(days, 0)));
     sys_days day = sys_days(firstDay);
     for (auto& dayAverages : out) {
-        std::array<float, kDayPeriodCount> sys{}, dia{}, pulse{};
-        std::array<std::int32_t, kDayPeriodCount> count{};
-        for (const BpReading& r : cache.Day(Date(day))) {
-            if (!CountsInFigures(r)) continue;
-            const auto p = static_cast<std::size_t>(records::DayPeriodOfHour(r.hour));
-            sys[p] += static_cast<float>(r.systolic);
-            dia[p] += static_cast<float>(r.diastolic);
-            pulse[p] += static_cast<float>(r.pulse);
-            ++count[p];
-        }
-        for (std::size_t p = 0; p < kDayPeriodCount; ++p) {
-            if (count[p] == 0) continue;
-            records::PeriodAverage& a = dayAverages[p];
-            const auto n = static_cast<float>(count[p]);
-            a.systolic = sys[p] / n;
-            a.diastolic = dia[p] / n;
-            a.pulse = pulse[p] / n;
-            a.systolicCount = a.diastolicCount = a.pulseCount = count[p];
-        }
+        dayAverages = records::AverageDayByPeriod(cache.Day(Date(day)));
         day += std::chrono::days{1};
     }
     return out;
@@ -84,12 +61,7 @@ records::WhoCounts CountWhoClassesByPeriod(BpDayCache& cache, Date firstDay, int
     records::WhoCounts counts{};
     sys_days day = sys_days(firstDay);
     for (int d = 0; d < days; ++d, day += std::chrono::days{1})
-        for (const BpReading& r : cache.Day(Date(day))) {
-            const int whoClass = WhoClassOf(r);
-            if (whoClass == 0 || !CountsInFigures(r)) continue;
-            ++counts[static_cast<std::size_t>(records::DayPeriodOfHour(r.hour))]
-                    [static_cast<std::size_t>(whoClass - 1)];
-        }
+        records::AddWhoClassesByPeriod(cache.Day(Date(day)), counts);
     return counts;
 }
 

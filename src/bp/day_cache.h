@@ -23,10 +23,8 @@ namespace halvaro::bp {
 
 using records::BpReading;
 
-// A measurement the monitor flagged as failed takes no part in any figure.
-inline bool CountsInFigures(const BpReading& r) {
-    return r.errorFlag == 0;
-}
+using records::CountsInFigures;
+using records::WhoClassOf;
 
 class BpDayCache {
 public:
@@ -61,15 +59,12 @@ private:
     std::int64_t folderReads_ = 0;
 };
 
-// Per-day, per-period averages over `days` days from `firstDay`, as the
-// record store's day reader gives them, but without error-flagged readings.
+// Per-day, per-period averages over `days` days from `firstDay`, computed as
+// the record store's folder reader does, from the cached days.
 std::vector<records::DayAverages> LoadDailyPeriodAverages(BpDayCache& cache, Date firstDay,
                                                           int days);
 // WHO class counts per period; class 0 counts as 1, classes above 6 and
 // error-flagged readings nowhere.
 records::WhoCounts CountWhoClassesByPeriod(BpDayCache& cache, Date firstDay, int days);
-
-// The class a reading counts in, 1..6, or 0 when in none.
-int WhoClassOf(const BpReading& r);
 
 }  // namespace halvaro::bp

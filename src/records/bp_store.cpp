@@ -87,47 +87,60 @@ std::vector<BpReading> ReadDayFolder(const std::filesystem::path& dayFolder) {
     return out;
 }
 
+int WhoClassOf(const BpReading& r) {
+    const int whoClass = r.whoClassByte == 0 ? 1 : r.whoClassByte;
+    return whoClass <= 6 ? whoClass : 0;
+}
+
+DayAverages AverageDayByPeriod(const std::vector<BpReading>& readings) {
+    std::array<float, kDayPeriodCount> sys{}, dia{}, pulse{};
+    std::array<std::int32_t, kDayPeriodCount> count{};
+    for (const BpReading& r : readings) {
+        if (!CountsInFigures(r)) continue;
+        const auto p = static_cast<std::size_t>(DayPeriodOfHour(r.hour));
+        sys[p] += static_cast<float>(r.systolic);
+        dia[p] += static_cast<float>(r.diastolic);
+        pulse[p] += static_cast<float>(r.pulse);
+        ++count[p];
+    }
+    DayAverages day{};
+    for (std::size_t p = 0; p < kDayPeriodCount; ++p) {
+        if (count[p] == 0) continue;
+        PeriodAverage& a = day[p];
+        const auto n = static_cast<float>(count[p]);
+        a.systolic = sys[p] / n;
+        a.diastolic = dia[p] / n;
+        a.pulse = pulse[p] / n;
+        a.systolicCount = a.diastolicCount = a.pulseCount = count[p];
+    }
+    return day;
+}
+
+void AddWhoClassesByPeriod(const std::vector<BpReading>& readings, WhoCounts& counts) {
+    for (const BpReading& r : readings) {
+        const int whoClass = WhoClassOf(r);
+        if (whoClass == 0 || !CountsInFigures(r)) continue;
+        ++counts[static_cast<std::size_t>(DayPeriodOfHour(r.hour))]
+                [static_cast<std::size_t>(whoClass - 1)];
+    }
+}
+
 std::vector<DayAverages> LoadDailyPeriodAverages(const std::filesystem::path& bpFolder,
                                                  Date firstDay, int days) {
-    using std::chrono::sys_days;
     std::vector<DayAverages> out(static_cast<std::size_t>(std::max(days, 0)));
-    sys_days day = sys_days(firstDay);
+    std::chrono::sys_days day = std::chrono::sys_days(firstDay);
     for (auto& dayAverages : out) {
-        std::array<float, kDayPeriodCount> sys{}, dia{}, pulse{};
-        std::array<std::int32_t, kDayPeriodCount> count{};
-        for (const BpReading& r : ReadDayFolder(DayFolder(bpFolder, Date(day)))) {
-            const int p = DayPeriodOfHour(r.hour);
-            sys[p] += static_cast<float>(r.systolic);
-            dia[p] += static_cast<float>(r.diastolic);
-            pulse[p] += static_cast<float>(r.pulse);
-            ++count[p];
-        }
-        for (int p = 0; p < kDayPeriodCount; ++p) {
-            PeriodAverage& a = dayAverages[static_cast<std::size_t>(p)];
-            if (count[p] == 0) continue;
-            const auto n = static_cast<float>(count[p]);
-            a.systolic = sys[p] / n;
-            a.diastolic = dia[p] / n;
-            a.pulse = pulse[p] / n;
-            a.systolicCount = a.diastolicCount = a.pulseCount = count[p];
-        }
+        dayAverages = AverageDayByPeriod(ReadDayFolder(DayFolder(bpFolder, Date(day))));
         day += std::chrono::days{1};
     }
     return out;
 }
 
 WhoCounts CountWhoClassesByPeriod(const std::filesystem::path& bpFolder, Date firstDay, int days) {
-    using std::chrono::sys_days;
     WhoCounts counts{};
-    sys_days day = sys_days(firstDay);
-    for (int d = 0; d < days; ++d, day += std::chrono::days{1}) {
-        for (const BpReading& r : ReadDayFolder(DayFolder(bpFolder, Date(day)))) {
-            const int whoClass = r.whoClassByte == 0 ? 1 : r.whoClassByte;
-            if (whoClass >= 1 && whoClass <= 6)
-                ++counts[static_cast<std::size_t>(DayPeriodOfHour(r.hour))]
-                        [static_cast<std::size_t>(whoClass - 1)];
-        }
-    }
+    std::chrono::sys_days day = std::chrono::sys_days(firstDay);
+    for (int d = 0; d < days; ++d, day += std::chrono::days{1})
+        AddWhoClassesByPeriod(ReadDayFolder(DayFolder(bpFolder, Date(day))), counts);
     return counts;
 }
 

@@ -35,6 +35,7 @@ using DayAverages = std::array<PeriodAverage, kDayPeriodCount>;
 
 // Averages per day and period over `days` consecutive days from `firstDay`.
 // Sums run in single precision in file-name order; there is no rounding.
+// Measurements the monitor flagged as failed take no part.
 std::vector<DayAverages> LoadDailyPeriodAverages(const std::filesystem::path& bpFolder,
                                                  Date firstDay, int days);
 
@@ -52,6 +53,19 @@ struct BpReading {
     std::uint8_t whoClassByte = 0;  // as stored; 0 reads as 1
     std::uint8_t errorFlag = 0;
 };
+
+// A measurement the monitor flagged as failed takes no part in any figure.
+inline bool CountsInFigures(const BpReading& r) {
+    return r.errorFlag == 0;
+}
+// The WHO class 1..6 of a measurement (0 stored reads as 1), 0 for none.
+int WhoClassOf(const BpReading& r);
+
+// One day's averages per period, and its WHO classes added to `counts`, from
+// that day's readings in file-name order: the one computation behind both the
+// folder readers here and the cached readers of the BP views.
+DayAverages AverageDayByPeriod(const std::vector<BpReading>& readings);
+void AddWhoClassesByPeriod(const std::vector<BpReading>& readings, WhoCounts& counts);
 
 // The readable measurements of one day folder, sorted by file name. Names
 // that are not 10 characters ending in ".edf" (any case), that do not start
