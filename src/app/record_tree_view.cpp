@@ -1,10 +1,8 @@
 #include "app/record_tree_view.h"
 
-#include <QDate>
 #include <QHash>
 #include <QIcon>
 #include <QSignalBlocker>
-#include <QTime>
 #include <QTreeWidget>
 
 #include "app/pictures.h"
@@ -161,29 +159,8 @@ QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const QString& monthTex
     return nullptr;
 }
 
-QString TimeFormatWithSeconds(const QLocale& locale) {
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1Char('s'))) {
-        const qsizetype minutes = format.indexOf(QLatin1String("mm"));
-        if (minutes >= 0)
-            format.insert(minutes + 2, QLatin1String(":ss"));
-        else
-            format = QStringLiteral("HH:mm:ss");
-    }
-    return format;
-}
-
 QString EcgRecordedAtText(const records::RecordedAt& at, const QLocale& locale) {
-    const auto number = [](const std::string& text) {
-        return QString::fromStdString(text).toInt();
-    };
-    const QDate date(number(at.year), number(at.month), number(at.day));
-    const QTime time(number(at.hour), number(at.minute), number(at.second));
-    if (date.isValid() && time.isValid())
-        return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(time, TimeFormatWithSeconds(locale));
-    return FromStd(at.year + "-" + at.month + "-" + at.day + " " + at.hour + ":" + at.minute + ":" +
-                   at.second);
+    return ecgview::RecordedAtText(at, locale, QStringLiteral(" "));
 }
 
 }  // namespace halvaro::app

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ecgview/recorded_at_text.h"
 #include "records/record_summary.h"
 #include "records/record_tree.h"
 
@@ -48,7 +49,6 @@ QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const QString& monthTex
 // locale's short date and its time with seconds. A date that is no calendar
 // day is shown as "yyyy-MM-dd hh:mm:ss" from its parts.
 QString EcgRecordedAtText(const records::RecordedAt& at, const QLocale& locale);
-// The locale's short time format with the seconds it may leave out.
-QString TimeFormatWithSeconds(const QLocale& locale);
+using ecgview::TimeFormatWithSeconds;
 
 }  // namespace halvaro::app

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ecgview/recorded_at_text.h"
 #include "ecgview/strip_layout.h"
 
 namespace halvaro::ecgview {
@@ -15,28 +16,10 @@ namespace {
 
 constexpr std::size_t kHeartRateByte = 47;
 
-// The locale's short time format, with seconds where it leaves them out.
-QString TimeFormatWithSeconds(const QLocale& locale) {
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    if (format.contains(QLatin1Char('s'))) return format;
-    const qsizetype minutes = format.indexOf(QLatin1String("mm"));
-    if (minutes < 0) return QStringLiteral("HH:mm:ss");
-    return format.insert(minutes + 2, QLatin1String(":ss"));
-}
-
 }  // namespace
 
 QString RecordedFromText(const records::RecordedAt& at, const QLocale& locale) {
-    const auto number = [](const std::string& text) {
-        return QString::fromStdString(text).toInt();
-    };
-    const QDate date(number(at.year), number(at.month), number(at.day));
-    const QTime time(number(at.hour), number(at.minute), number(at.second));
-    if (date.isValid() && time.isValid())
-        return locale.toString(date, QLocale::ShortFormat) + QStringLiteral("  ") +
-               locale.toString(time, TimeFormatWithSeconds(locale));
-    return QString::fromStdString(at.year + "-" + at.month + "-" + at.day + "  " + at.hour + ":" +
-                                  at.minute + ":" + at.second);
+    return RecordedAtText(at, locale, QStringLiteral("  "));
 }
 
 QString HeartRateText(const records::RecordTrailer& trailer) {

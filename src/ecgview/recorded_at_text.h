@@ -1,0 +1,20 @@
+// The date and time of an ECG record as the window and the printout show
+// them: the locale's short date and its time with seconds.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include "records/record_summary.h"
+
+namespace halvaro::ecgview {
+
+// The locale's short time format, with seconds where it leaves them out.
+QString TimeFormatWithSeconds(const QLocale& locale);
+
+// Date, `separator`, time. A date that is no calendar day shows its parts
+// as stored.
+QString RecordedAtText(const records::RecordedAt& at, const QLocale& locale,
+                       const QString& separator);
+
+}  // namespace halvaro::ecgview
