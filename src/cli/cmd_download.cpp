@@ -198,12 +198,7 @@ int RunSetClock(const LinkOptions& o) {
     settings.identifier = info.identifierText();
     settings.dcOffset = info.dcOffset;
     const CivilTime now = LocalNow();
-    settings.year = now.year;
-    settings.month = now.month;
-    settings.day = now.day;
-    settings.hour = now.hour;
-    settings.minute = now.minute;
-    settings.second = now.second;
+    ApplyDateTime(settings, now);
     s.SetSettings(settings);
     if (link.Run(kCommandWriteSettings) != kResultDone)
         return Fail("Setting failed.", kExitDeviceFailed);

@@ -163,12 +163,7 @@ bool DeviceLink::RepairSettingsIfNeeded() {
     s.sensitivity = kRepairLimits[3];
     s.modeByte = kRepairModeByte;
     const CivilTime now = wallClock_();
-    s.year = now.year;
-    s.month = now.month;
-    s.day = now.day;
-    s.hour = now.hour;
-    s.minute = now.minute;
-    s.second = now.second;
+    ApplyDateTime(s, now);
     // The recorder's own DC offset goes back unchanged: it is a calibration
     // value, and writing anything else would change the recordings.
     s.dcOffset = ReadI16LE(block, info::kDcOffset);

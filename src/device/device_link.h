@@ -72,10 +72,6 @@ inline constexpr std::uint8_t kDongleDeviceSettings = 5;  // 5/2 clock and beeps
 inline constexpr std::uint8_t kDongleDeviceErase = 6;
 inline constexpr std::uint8_t kDongleDeviceInfo = 7;  // 7/1 identity, 7/2 firmware and beeps
 
-// A local date and time.
-struct CivilTime {
-    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-};
 CivilTime LocalNow();
 
 // The year byte of the settings: the low byte of the year plus 48, modulo

@@ -192,6 +192,15 @@ void DeviceLinkState::SetLastSavedRecord(LastSavedRecordInfo info) {
     std::lock_guard lock(dataMutex_);
     lastSaved_ = std::move(info);
 }
+void ApplyDateTime(DeviceSettings& settings, const CivilTime& when) {
+    settings.year = when.year;
+    settings.month = when.month;
+    settings.day = when.day;
+    settings.hour = when.hour;
+    settings.minute = when.minute;
+    settings.second = when.second;
+}
+
 DeviceSettings DeviceLinkState::Settings() const {
     std::lock_guard lock(dataMutex_);
     return settings_;

@@ -56,6 +56,11 @@ inline constexpr std::uint8_t kDeviceRemoved = 150;
 enum class DeviceChange { Arrival, Removal };
 
 // The values a settings dialog hands to the worker.
+// A local date and time.
+struct CivilTime {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
 struct DeviceSettings {
     std::uint8_t tachycardia = 100;
     std::uint8_t bradycardia = 55;
@@ -69,6 +74,9 @@ struct DeviceSettings {
     std::int16_t dcOffset = 0;
     std::uint8_t modeByte = 0;  // 0 from the dialogs
 };
+
+// Sets the settings' date and time fields.
+void ApplyDateTime(DeviceSettings& settings, const CivilTime& when);
 
 // The record whose file path was built last by a download.
 struct LastSavedRecordInfo {

@@ -44,13 +44,4 @@ LocalDateTime SettingsDateTime(bool synchronizeWithPc, const LocalDateTime& pcNo
     return {manual.year, manual.month, manual.day, manual.hourIndex, manual.minuteIndex, 0};
 }
 
-void ApplyDateTime(device::DeviceSettings& settings, const LocalDateTime& when) {
-    settings.year = when.year;
-    settings.month = when.month;
-    settings.day = when.day;
-    settings.hour = when.hour;
-    settings.minute = when.minute;
-    settings.second = when.second;
-}
-
 }  // namespace halvaro::app

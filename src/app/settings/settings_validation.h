@@ -57,9 +57,7 @@ std::optional<SettingsCheck> FirstFailedSettingsCheck(const SettingsFields& fiel
 std::optional<int> NonZeroWholeNumber(std::string_view text);
 
 // The date and time a settings write sends.
-struct LocalDateTime {
-    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-};
+using LocalDateTime = device::CivilTime;
 // Either the PC's clock as it is now, or the manual date with the hour and
 // minute lists' indexes and second 0.
 struct ManualDateTime {
@@ -68,6 +66,6 @@ struct ManualDateTime {
 };
 LocalDateTime SettingsDateTime(bool synchronizeWithPc, const LocalDateTime& pcNow,
                                const ManualDateTime& manual);
-void ApplyDateTime(device::DeviceSettings& settings, const LocalDateTime& when);
+using device::ApplyDateTime;
 
 }  // namespace halvaro::app
