@@ -229,6 +229,29 @@ inline bool SeedAdaLovelace(const config::AppPaths& paths) {
     return users::AppendUser(paths.usersFile(), ada).ok();
 }
 
+// The screenshot tests save into HALVARO_SCREENSHOT_DIR (the build folder's
+// "screenshots" unless the environment names another) and show the language
+// HALVARO_SCREENSHOT_LANGUAGE names (a language identifier, English unless
+// set), so that pictures of any language can be taken without a rebuild.
+inline QString ScreenshotFolder() {
+    const QString fromEnvironment = qEnvironmentVariable("HALVARO_SCREENSHOT_DIR");
+#ifdef HALVARO_SCREENSHOT_DIR
+    if (fromEnvironment.isEmpty()) return QStringLiteral(HALVARO_SCREENSHOT_DIR);
+#endif
+    return fromEnvironment;
+}
+inline int ScreenshotLanguageId() {
+    bool ok = false;
+    const int id = qEnvironmentVariableIntValue("HALVARO_SCREENSHOT_LANGUAGE", &ok);
+    return ok ? id : 1033;
+}
+// A user to log in as, with the screenshots' language.
+inline bool SeedForScreenshots(const config::AppPaths& paths) {
+    if (!SeedAdaLovelace(paths)) return false;
+    WriteText(paths.languageFile(), std::to_string(ScreenshotLanguageId()) + "\n");
+    return true;
+}
+
 inline app::StartupOptions FastOptions(const std::filesystem::path& documents) {
     app::StartupOptions options;
     options.documentsFolder = documents;

@@ -92,7 +92,7 @@ TEST_F(Startup, FirstRunOnACleanAccount) {
     EXPECT_TRUE(fs::is_directory(main.session().dataFolder / "Ada Lovelace"));
 
     EXPECT_TRUE(main.isVisible());
-    EXPECT_EQ(main.windowTitle(), QStringLiteral("Tessivo"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Halvaro"));
     EXPECT_EQ(main.session().loggedInUserIndex, 0);
     for (const char* tree : {"DataList", "bpDataList"})
         EXPECT_EQ(main.findChild<QTreeWidget*>(QString::fromLatin1(tree))->topLevelItem(0)->text(0),
