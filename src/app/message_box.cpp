@@ -207,4 +207,9 @@ void TMessageBoxForm::FitText() {
     Msg->setFixedSize(textWidth, std::max(needed, 1));
 }
 
+void ShowMessage(QWidget* parent, const QString& text, int kind) {
+    TMessageBoxForm box(parent);
+    box.ShowMessageBox(text, kind, TMessageBoxForm::kOkOnly);
+}
+
 }  // namespace halvaro::app

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -70,15 +69,18 @@ public:
             },
             "message box \"" + text.toStdString() + "\"");
     }
-    // A plain platform message whose text contains `text`; presses OK.
-    ModalScript& plainMessage(const QString& text) {
-        return expect<QMessageBox>(
-            [text](QMessageBox* box) {
-                EXPECT_TRUE(box->text().contains(text))
-                    << box->text().toStdString() << " does not contain " << text.toStdString();
-                box->accept();
+    // The program's message box with a text that contains `text`; presses
+    // OK.
+    ModalScript& messageContaining(const QString& text) {
+        return expect<app::TMessageBoxForm>(
+            [text](app::TMessageBoxForm* box) {
+                auto* msg = box->findChild<app::MessageText*>(QStringLiteral("Msg"));
+                const QString shown = msg ? msg->text() : QString();
+                EXPECT_TRUE(shown.contains(text))
+                    << shown.toStdString() << " does not contain " << text.toStdString();
+                box->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
             },
-            "plain message \"" + text.toStdString() + "\"");
+            "message box containing \"" + text.toStdString() + "\"");
     }
     // A window that closes on its own (the splash): wait for it.
     template <class T>

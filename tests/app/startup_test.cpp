@@ -122,7 +122,7 @@ TEST_F(Startup, ASecondCopyIsRefusedBeforeItTouchesAnything) {
     auto first = StartSeeded(script);
     fs::remove(paths.settingsFile());
 
-    script.plainMessage(QStringLiteral("The Program is already Executing !"));
+    script.messageContaining(QStringLiteral("The Program is already Executing !"));
     auto second = MakeMain();
     EXPECT_FALSE(second->FormCreate());
     EXPECT_EQ(second->exitCode(), 1);
@@ -226,7 +226,7 @@ TEST_F(Startup, DataFolderFromSetDataPath) {
         else
             WriteText(paths.dataPathFile(), c.content);
         ModalScript script;
-        if (c.message) script.plainMessage(QString::fromStdString(paths.dataPathFile().string()));
+        if (c.message) script.messageContaining(QString::fromStdString(paths.dataPathFile().string()));
         auto main = StartSeeded(script);
         EXPECT_EQ(main->session().dataFolder, c.dataFolder);
         EXPECT_TRUE(fs::is_directory(c.dataFolder));
