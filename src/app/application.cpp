@@ -71,7 +71,7 @@ QComboBox QAbstractItemView::item { padding: 2px 4px; }
 #HRLabel, #sysLabel, #diaLabel, #pulseLabel { font-weight: bold; color: #1F6F8B; }
 QLabel[styleLookup="Label4Style1"] { font-size: 30pt; font-weight: bold; color: #6B6B6B; }
 QLabel[bpValue="true"] { font-size: 22px; font-weight: bold; color: #6B6B6B; }
-#Label4, #mmHgLabel1, #mmHgLabel2, #bpmLabel, #ConnLabe, #Label1, #RecordDataLabel { color: #55656F; }
+#Label4, #mmHgLabel1, #mmHgLabel2, #bpmLabel, #ConnLabe, #Label1, #RecordDataLabel { color: #4A5862; }
 #lblDemoNotice, #lblRecordProblem { color: #9C5306; }
 #lblEmptyChart { font-size: 14px; color: #2F3B43; background: rgba(255, 255, 255, 235);
                  border: 1px solid #D8E0E5; border-radius: 4px; padding: 8px 16px; }

@@ -40,14 +40,18 @@ namespace {
 using testing::ContrastProbe;
 using testing::ModalScript;
 
-// The pictures with words in them: the finding icons, the quality note and
-// the strip's scale labels.
-const std::vector<QString> kWordPictures = {
-    QStringLiteral("OK"),        QStringLiteral("Slow"),     QStringLiteral("Fast"),
-    QStringLiteral("Pause"),     QStringLiteral("Rhythm"),   QStringLiteral("Waveform"),
-    QStringLiteral("UnstableImg"), QStringLiteral("ECGChart2"), QStringLiteral("ECGChart3"),
-    QStringLiteral("ECGChart8"), QStringLiteral("mVImage"),
-};
+// The pictures with words in them: the finding icons and the quality note,
+// and with a strip shown its scale labels (without one they are blank).
+const std::vector<QString> kFindingPictures = {
+    QStringLiteral("OK"),    QStringLiteral("Slow"),   QStringLiteral("Fast"),
+    QStringLiteral("Pause"), QStringLiteral("Rhythm"), QStringLiteral("Waveform"),
+    QStringLiteral("UnstableImg")};
+const std::vector<QString> kWordPictures = [] {
+    std::vector<QString> all = kFindingPictures;
+    for (const char* name : {"ECGChart1", "ECGChart2", "ECGChart3", "ECGChart8", "mVImage"})
+        all.push_back(QString::fromLatin1(name));
+    return all;
+}();
 
 class Contrast : public ::testing::TestWithParam<int> {
 protected:
@@ -86,7 +90,7 @@ TEST_P(Contrast, MainWindowOnBothTabs) {
     main.show();
     auto* ecg = main.findChild<QTreeWidget*>(QStringLiteral("DataList"));
     ecg->expandAll();
-    probe.Sample(&main, QStringLiteral("main, ECG, nothing selected"), kWordPictures);
+    probe.Sample(&main, QStringLiteral("main, ECG, nothing selected"), kFindingPictures);
 
     // Each rhythm of the folder lights another finding icon; the last one
     // carries the quality note.
@@ -135,7 +139,7 @@ TEST_P(Contrast, MainWindowOnBothTabs) {
     });
     QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("languageBtn")), Qt::LeftButton);
     script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
-        probe.Sample(box, QStringLiteral("message box"));
+        probe.Sample(box, QStringLiteral("message box"), {QStringLiteral("Msg")});
         box->accept();
     });
     QTest::mouseClick(main.findChild<QWidget*>(QStringLiteral("imgDownload")), Qt::LeftButton);
