@@ -254,8 +254,11 @@ TEST_F(Startup, DemoModeSaysSoInTheCaption) {
     TECGMain main(options, MakeDeviceLink(options.emulatedModel));
     ASSERT_TRUE(main.FormCreate());
     EXPECT_TRUE(main.windowTitle().contains(QStringLiteral("demo mode, emulated ECG-02")));
-    // The emulator runs: no notice that it could not be started.
-    EXPECT_FALSE(main.findChild<QWidget*>(QStringLiteral("lblDemoNotice"))->isVisible());
+    // The emulator runs: the status area says demo mode, not that it could
+    // not be started.
+    auto* notice = main.findChild<QLabel*>(QStringLiteral("lblDemoNotice"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Demo mode: emulated ECG-02"));
 }
 
 }  // namespace
