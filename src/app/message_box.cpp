@@ -167,6 +167,9 @@ void TMessageBoxForm::ApplyKind(int kind) {
         if (look.icon) MsgImg->setPicture(*look.icon);
         MsgImg->show();
     } else if (kind == kPlain) {
+        // No caption of its own: the program's name, so that the title bar
+        // is never an empty band.
+        if (windowTitle().isEmpty()) setWindowTitle(Text(TextKey::TextCaption));
         MsgImg->hide();
         msgRect.moveLeft(kMsgRect.left() - kIconRect.width());
     }
