@@ -17,9 +17,10 @@ namespace halvaro::app {
 namespace {
 
 void ShowUsersFileMessage(QWidget* parent, const std::string& detail) {
-    ShowMessage(parent, Text(TextKey::TextUsersFileError) + QLatin1Char('\n') +
-                            QString::fromStdString(detail),
-                TMessageBoxForm::kWarning);
+    ShowMessage(
+        parent,
+        Text(TextKey::TextUsersFileError) + QLatin1Char('\n') + QString::fromStdString(detail),
+        TMessageBoxForm::kWarning);
 }
 
 }  // namespace

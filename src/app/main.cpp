@@ -8,8 +8,8 @@
 #include "app/application.h"
 #include "app/device_link.h"
 #include "app/device_notices.h"
-#include "app/message_box.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/startup_options.h"
 
 int main(int argc, char** argv) {

@@ -24,8 +24,8 @@
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
 #include "app/download/saved_record.h"
-#include "app/empty_chart.h"
 #include "app/ecg_print_flow.h"
+#include "app/empty_chart.h"
 #include "app/findings_export.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
@@ -404,11 +404,10 @@ void TECGMain::UpdateCaption() {
     const bool unavailable = !link_->UnavailableReason().empty();
     // The status area says so too: in demo mode, or when no monitor can be
     // used.
-    lblDemoNotice->setText(
-        unavailable
-            ? Text(model.empty() ? TextKey::TextMonitorUnavailable
-                                 : TextKey::TextEmulatorUnavailable)
-            : Text(TextKey::TextDemoStatus).arg(QString::fromStdString(model)));
+    lblDemoNotice->setText(unavailable
+                               ? Text(model.empty() ? TextKey::TextMonitorUnavailable
+                                                    : TextKey::TextEmulatorUnavailable)
+                               : Text(TextKey::TextDemoStatus).arg(QString::fromStdString(model)));
     lblDemoNotice->setToolTip(QString::fromStdString(link_->UnavailableReason()));
     lblDemoNotice->setVisible(unavailable || !model.empty());
 }
@@ -558,10 +557,11 @@ bool TECGMain::CheckSingleInstance() {
         case InstanceLock::Outcome::Failed:
             break;
     }
-    ShowMessage(nullptr, Text(TextKey::TextRunningError) +
-                           QString::number(instanceLock_.errorCode()) + QLatin1Char('\n') +
-                           Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)),
-                       TMessageBoxForm::kError);
+    ShowMessage(nullptr,
+                Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()) +
+                    QLatin1Char('\n') +
+                    Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)),
+                TMessageBoxForm::kError);
     exitCode_ = 1;
     return false;
 }
@@ -577,12 +577,12 @@ void TECGMain::ReadDataFolder() {
                 Error{ErrorCode::BadLayout, "The data folder is not an absolute path."}};
     session_.dataFolder = data.folder;
     if (data.readError)
-        ShowMessage(nullptr, Path(session_.paths.dataPathFile()) + QLatin1Char('\n') +
-                               Text(TextKey::TextDataPathUnreadable) + QLatin1Char(' ') +
-                               QString::fromStdString(data.readError->message) +
-                               QLatin1Char('\n') +
-                               Text(TextKey::TextDataPathFallback).arg(Path(data.folder)),
-                           TMessageBoxForm::kWarning);
+        ShowMessage(nullptr,
+                    Path(session_.paths.dataPathFile()) + QLatin1Char('\n') +
+                        Text(TextKey::TextDataPathUnreadable) + QLatin1Char(' ') +
+                        QString::fromStdString(data.readError->message) + QLatin1Char('\n') +
+                        Text(TextKey::TextDataPathFallback).arg(Path(data.folder)),
+                    TMessageBoxForm::kWarning);
 }
 
 // --- status poll and shut-down -----------------------------------------

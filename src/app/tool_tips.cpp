@@ -15,18 +15,12 @@ struct PictureTip {
 
 // Every picture control that carries no words of its own.
 constexpr PictureTip kPictureTips[] = {
-    {"imgUser", TextKey::TextTipUser},
-    {"imgDownload", TextKey::TextTipDownload},
-    {"imgSettings", TextKey::TextTipSettings},
-    {"imgPrint", TextKey::TextTipPrint},
-    {"imgHelp", TextKey::TextTipHelp},
-    {"imgAbout", TextKey::TextAbout},
-    {"imgDel", TextKey::TextTipDelete},
-    {"ZoomIn", TextKey::TextTipZoomIn},
-    {"ZoomOut", TextKey::TextTipZoomOut},
-    {"Recover", TextKey::TextTipZoomReset},
-    {"ECGColor", TextKey::TextTipPaperColour},
-    {"CtlImg", TextKey::TextTipNotePanel},
+    {"imgUser", TextKey::TextTipUser},         {"imgDownload", TextKey::TextTipDownload},
+    {"imgSettings", TextKey::TextTipSettings}, {"imgPrint", TextKey::TextTipPrint},
+    {"imgHelp", TextKey::TextTipHelp},         {"imgAbout", TextKey::TextAbout},
+    {"imgDel", TextKey::TextTipDelete},        {"ZoomIn", TextKey::TextTipZoomIn},
+    {"ZoomOut", TextKey::TextTipZoomOut},      {"Recover", TextKey::TextTipZoomReset},
+    {"ECGColor", TextKey::TextTipPaperColour}, {"CtlImg", TextKey::TextTipNotePanel},
     {"languageBtn", TextKey::TextLanguage},
 };
 

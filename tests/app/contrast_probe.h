@@ -106,16 +106,16 @@ public:
             std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
                 return a.ratio / a.required < b.ratio / b.required;
             });
-            out += "== " + window.toStdString() + " (" + std::to_string(list.size()) +
-                   " samples)\n";
+            out +=
+                "== " + window.toStdString() + " (" + std::to_string(list.size()) + " samples)\n";
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const ContrastSample& s = list[i];
                 if (i >= rows && !s.failed()) break;
                 char line[200];
-                std::snprintf(line, sizeof line, "  %5.2f:1 (needs %.1f) ink #%06X on #%06X  %s%s\n",
-                              s.ratio, s.required, s.ink, s.background,
-                              s.what.left(48).toStdString().c_str(),
-                              s.failed() ? "   <-- too low" : "");
+                std::snprintf(
+                    line, sizeof line, "  %5.2f:1 (needs %.1f) ink #%06X on #%06X  %s%s\n", s.ratio,
+                    s.required, s.ink, s.background, s.what.left(48).toStdString().c_str(),
+                    s.failed() ? "   <-- too low" : "");
                 out += line;
             }
         }
@@ -126,17 +126,17 @@ private:
     // The text beside a check box's or radio button's indicator.
     template <class Button>
     static QRect IndicatorTextRect(Button* button) {
-        const int indicator = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr,
-                                                           button) +
-                              button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing,
-                                                           nullptr, button);
+        const int indicator =
+            button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+            button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
         return button->rect().adjusted(indicator + 1, 1, -1, -1);
     }
 
     void SampleTree(const QImage& image, qreal ratio, const QString& windowName, QWidget* window,
                     QTreeWidget* tree) {
         QWidget* viewport = tree->viewport();
-        const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const int margin =
+            tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
         const int indicator =
             tree->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree) + 2 * margin;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
@@ -146,7 +146,8 @@ private:
             int left = r.left();
             if (item->flags() & Qt::ItemIsUserCheckable) left += indicator;
             const bool hasIcon = !item->icon(0).isNull();
-            const QRect iconRect(left + margin, r.top() + (r.height() - tree->iconSize().height()) / 2,
+            const QRect iconRect(left + margin,
+                                 r.top() + (r.height() - tree->iconSize().height()) / 2,
                                  tree->iconSize().width(), tree->iconSize().height());
             if (hasIcon) left += tree->iconSize().width() + 2 * margin;
             const int textWidth = tree->fontMetrics().horizontalAdvance(item->text(0)) + 2 * margin;

@@ -43,8 +43,8 @@ using testing::ModalScript;
 // The pictures with words in them: the finding icons and the quality note,
 // and with a strip shown its scale labels (without one they are blank).
 const std::vector<QString> kFindingPictures = {
-    QStringLiteral("OK"),    QStringLiteral("Slow"),   QStringLiteral("Fast"),
-    QStringLiteral("Pause"), QStringLiteral("Rhythm"), QStringLiteral("Waveform"),
+    QStringLiteral("OK"),         QStringLiteral("Slow"),   QStringLiteral("Fast"),
+    QStringLiteral("Pause"),      QStringLiteral("Rhythm"), QStringLiteral("Waveform"),
     QStringLiteral("UnstableImg")};
 const std::vector<QString> kWordPictures = [] {
     std::vector<QString> all = kFindingPictures;
@@ -100,8 +100,7 @@ TEST_P(Contrast, MainWindowOnBothTabs) {
     } records[] = {{0, 0, 0, "normal"},    {0, 0, 1, "slow"},    {0, 1, 0, "fast"},
                    {1, 0, 0, "irregular"}, {1, 0, 1, "ectopic"}, {1, 0, 2, "unstable signal"}};
     for (const auto& r : records) {
-        ecg->setCurrentItem(
-            ecg->topLevelItem(0)->child(r.month)->child(r.day)->child(r.record));
+        ecg->setCurrentItem(ecg->topLevelItem(0)->child(r.month)->child(r.day)->child(r.record));
         probe.Sample(&main, QStringLiteral("main, ECG, %1").arg(QLatin1String(r.name)),
                      kWordPictures);
     }

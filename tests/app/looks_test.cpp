@@ -37,7 +37,8 @@ protected:
         const config::AppPaths paths = config::AppPathsFor(docs.path());
         EXPECT_TRUE(testing::SeedAdaLovelace(paths));
         testing::WriteText(paths.languageFile(), std::to_string(languageId) + "\n");
-        if (withRecords) testing::WriteRecordFolder(paths.applicationFolder / "DATA" / "Ada Lovelace");
+        if (withRecords)
+            testing::WriteRecordFolder(paths.applicationFolder / "DATA" / "Ada Lovelace");
         script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
             login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
         });
@@ -73,9 +74,9 @@ TEST_F(Looks, TheEmptyChartSaysWhatToDo) {
 
 TEST_F(Looks, EveryPictureControlHasWords) {
     auto main = Start(true, 1031);
-    for (const char* name : {"imgUser", "imgDownload", "imgSettings", "imgPrint", "imgHelp",
-                             "imgAbout", "imgDel", "ZoomIn", "ZoomOut", "Recover", "ECGColor",
-                             "CtlImg", "languageBtn"})
+    for (const char* name :
+         {"imgUser", "imgDownload", "imgSettings", "imgPrint", "imgHelp", "imgAbout", "imgDel",
+          "ZoomIn", "ZoomOut", "Recover", "ECGColor", "CtlImg", "languageBtn"})
         EXPECT_FALSE(main->findChild<QWidget*>(QString::fromLatin1(name))->toolTip().isEmpty())
             << name;
     EXPECT_EQ(main->findChild<QWidget*>(QStringLiteral("imgDownload"))->toolTip(),
@@ -141,9 +142,9 @@ TEST_F(Looks, FixedWindowsCannotBeMaximised) {
     EXPECT_FALSE(main->bpViews().averagesWindow().windowFlags() & Qt::WindowMaximizeButtonHint);
     TAbout about;
     EXPECT_FALSE(about.windowFlags() & Qt::WindowMaximizeButtonHint);
-    for (QWidget* w : {static_cast<QWidget*>(main.get()),
-                       static_cast<QWidget*>(&main->bpViews().averagesWindow()),
-                       static_cast<QWidget*>(&about)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(main.get()),
+          static_cast<QWidget*>(&main->bpViews().averagesWindow()), static_cast<QWidget*>(&about)})
         EXPECT_TRUE(w->windowFlags() & Qt::CustomizeWindowHint) << w->objectName().toStdString();
 }
 

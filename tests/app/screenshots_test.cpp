@@ -99,8 +99,8 @@ TEST_F(Screenshots, EveryWindow) {
         Save(open, "08_message");
         open->accept();
     });
-    box.ShowMessageBox(Text(TextKey::TextConnectDevice),
-                       TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
+    box.ShowMessageBox(Text(TextKey::TextConnectDevice), TMessageBoxForm::kInformation,
+                       TMessageBoxForm::kOkOnly);
     QString longText;
     for (int i = 0; i < 10; ++i)
         longText += QStringLiteral("A long message wraps inside its label and the window grows. ");

@@ -226,7 +226,8 @@ TEST_F(Startup, DataFolderFromSetDataPath) {
         else
             WriteText(paths.dataPathFile(), c.content);
         ModalScript script;
-        if (c.message) script.messageContaining(QString::fromStdString(paths.dataPathFile().string()));
+        if (c.message)
+            script.messageContaining(QString::fromStdString(paths.dataPathFile().string()));
         auto main = StartSeeded(script);
         EXPECT_EQ(main->session().dataFolder, c.dataFolder);
         EXPECT_TRUE(fs::is_directory(c.dataFolder));
