@@ -105,6 +105,16 @@ void OutlinedCell(QPainter& p, const QRectF& cell, const QPen& pen, std::optiona
     p.drawRect(cell);
 }
 
+// Where an upright unit caption is centred: at `mm`, or further left when
+// the widest value label (right-aligned to `labelRight`) would touch it.
+double UnitCaptionX(QPainter& p, const Page& page, double mm, double labelRight,
+                    const QFont& labelFont, int widestValue) {
+    const QFontMetricsF label(labelFont, p.device());
+    const QFontMetricsF caption(p.font(), p.device());
+    const double labelLeft = labelRight - label.horizontalAdvance(QString::number(widestValue));
+    return std::min(page.X(mm), labelLeft - page.X(0.8) - caption.height() / 2);
+}
+
 QString Caption(const QString& text) {
     return text + QStringLiteral(" :");
 }
@@ -187,12 +197,16 @@ void PaintTrend(QPainter& p, const Page& page, const BpReportTexts& t, const BpR
 
     // The unit captions of the trend and, in the same step, of the statistics.
     p.setPen(QColor::fromRgba(kFrameColour));
+    const int bpMax = d.trend.axis.bpMax, pulseMax = d.trend.axis.pulseMax;
     p.setFont(ReportFont(10, true));
-    UprightAt(p, {page.X(18.5), page.Y(100)}, t.bpUnit);
-    UprightAt(p, {page.X(18.5), page.Y(142.5)}, t.pulseUnit);
+    const double trendX = UnitCaptionX(p, page, 18.5, page.X(26), g.axisFont, bpMax);
+    UprightAt(p, {trendX, page.Y(100)}, t.bpUnit);
+    UprightAt(p, {trendX, page.Y(142.5)}, t.pulseUnit);
     p.setFont(ReportFont(6, true));
-    UprightAt(p, {page.X(122.5), page.Y(210)}, t.bpUnit);
-    UprightAt(p, {page.X(122.5), page.Y(240)}, t.pulseUnit);
+    const double statisticsX = UnitCaptionX(p, page, 122.5, page.X(129), ReportFont(10, false),
+                                            std::max({bpMax, pulseMax, d.statistics.bpMax}));
+    UprightAt(p, {statisticsX, page.Y(210)}, t.bpUnit);
+    UprightAt(p, {statisticsX, page.Y(240)}, t.pulseUnit);
 }
 
 void PaintWho(QPainter& p, const Page& page, const BpReportTexts& t, const BpReportData& d) {
@@ -344,6 +358,20 @@ void PaintStatistics(QPainter& p, const Page& page, const BpReportTexts& t, cons
 }
 
 }  // namespace
+
+TrendTexts EnglishTrendTexts() {
+    TrendTexts t;
+    static constexpr const char* kAbbreviations[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    static constexpr const char* kNames[] = {"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
+    for (std::size_t m = 0; m < 12; ++m) {
+        t.monthAbbreviations[m] = QString::fromLatin1(kAbbreviations[m]);
+        t.monthNames[m] = QString::fromLatin1(kNames[m]);
+    }
+    return t;
+}
 
 BpReportData LoadBpReport(bp::BpDayCache& cache, const ecgview::EcgPrintUser& user, QDate date,
                           bp::RangeMode mode, const bp::PeriodFilter& periods) {

@@ -36,6 +36,9 @@ class QPagedPaintDevice;
 
 namespace halvaro::bpview {
 
+// "JAN" .. "DEC" and "January" .. "December".
+TrendTexts EnglishTrendTexts();
+
 // The words of the page in the user's language; the header's user lines
 // share theirs with the ECG printout.
 struct BpReportTexts {
@@ -49,7 +52,7 @@ struct BpReportTexts {
     QString trendAnalysis = QStringLiteral("Trend Analysis");
     QString bpUnit = QStringLiteral("BP(mmHg)");
     QString pulseUnit = QStringLiteral("PULSE(min)");
-    TrendTexts trend;
+    TrendTexts trend = EnglishTrendTexts();
     QString distributionAnalysis = QStringLiteral("Distribution Analysis");
     QString classification = QStringLiteral("Classification of measurements");
     QString whoNote1 = QStringLiteral("The World Health Organization (WHO) developed ");
