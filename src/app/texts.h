@@ -204,6 +204,8 @@ namespace halvaro::app {
     X(TextRhythmStatisticsDetail,                                                              \
       "Heart rate %1 to %3 bpm, mean %2 bpm, from %4 normal "                                  \
       "intervals")                                                                             \
+    X(TextBloodPressureReport, "Blood Pressure Report")                                        \
+    X(TextReportPrintFailed, "The report could not be printed.")                               \
     X(TextTipUser, "Your user details")                                                        \
     X(TextTipDownload, "Download the measurements from the monitor")                           \
     X(TextTipSettings, "Settings of the monitor")                                              \

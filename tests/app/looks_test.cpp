@@ -17,6 +17,7 @@
 #include "app/texts.h"
 #include "app/welcome.h"
 #include "bpview/averages_window.h"
+#include "bpview/bp_report.h"
 #include "bpview/bp_views.h"
 #include "config/app_config.h"
 #include "ecgview/strip_panel.h"
