@@ -52,12 +52,17 @@ int main(int argc, char** argv) {
     if (!taken.error.isEmpty()) return Fail(taken.error);
     const QDir folder(parser.value(pictures));
     QDir().mkpath(folder.path());
-    for (auto it = taken.images.begin(); it != taken.images.end(); ++it)
-        if (!it.value().save(folder.filePath(it.key() + QStringLiteral(".png"))))
-            return Fail(folder.filePath(it.key()) + QStringLiteral(".png: cannot write"));
+    // The text names the pictures by their file names.
+    QMap<QString, QImage> files;
+    for (auto it = taken.images.begin(); it != taken.images.end(); ++it) {
+        const QString file = it.key() + QStringLiteral(".png");
+        if (!it.value().save(folder.filePath(file)))
+            return Fail(folder.filePath(file) + QStringLiteral(": cannot write"));
+        files.insert(file, it.value());
+    }
 
     const QString written = halvaro::manual::WriteMarkdownPdf(
-        markdown, taken.images, QStringLiteral("Halvaro user manual"), parser.value(out));
+        markdown, files, QStringLiteral("Halvaro user manual"), parser.value(out));
     if (!written.isEmpty()) return Fail(written);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "markdown_pdf.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QColor>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -8,6 +8,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace halvaro::manual {
 namespace {
 
 constexpr int kDotsPerInch = 300;
-constexpr qreal kMarginMillimetres = 20;
+constexpr qreal kMarginMillimetres = 20;  // QTextDocument::print keeps 2 cm around the text
 constexpr qreal kMillimetresPerInch = 25.4;
 constexpr qreal kScreenDotsPerInch = 96;  // image sizes are counted at this density
 constexpr qreal kPictureScale = 0.6;      // screen pictures at 60 %: the main window fits
@@ -26,15 +28,12 @@ struct ImageAt {
     QTextImageFormat format;
 };
 
-// Sizes every picture and centres the paragraphs that hold one; a level-1
-// heading starts a page.
+// Sizes every picture and centres the paragraphs that hold one.
 void ArrangeDocument(QTextDocument& document, const QMap<QString, QImage>& images,
                      qreal textWidthPixels) {
     std::vector<ImageAt> found;
-    std::vector<QTextBlock> pictureBlocks, pageHeadings;
+    std::vector<QTextBlock> pictureBlocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().headingLevel() == 1 && block.position() > 0)
-            pageHeadings.push_back(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().isImageFormat()) continue;
@@ -66,11 +65,20 @@ void ArrangeDocument(QTextDocument& document, const QMap<QString, QImage>& image
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
-    for (const QTextBlock& block : pageHeadings) {
-        QTextBlockFormat format = block.blockFormat();
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
+}
+
+// Tables with thin grey rules and some room in the cells.
+void StyleTables(QTextDocument& document) {
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) continue;
+        QTextTableFormat format = table->format();
+        format.setBorderCollapse(true);
+        format.setBorder(0.5);
+        format.setBorderBrush(QColor(0xA0, 0xA0, 0xA0));
+        format.setCellPadding(3);
+        format.setCellSpacing(0);
+        table->setFormat(format);
     }
 }
 
@@ -104,14 +112,13 @@ QString WriteMarkdownPdf(const QString& markdown, const QMap<QString, QImage>& i
         (QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - 2 * kMarginMillimetres) /
         kMillimetresPerInch;
     ArrangeDocument(document, images, textWidthInches * kScreenDotsPerInch);
+    StyleTables(document);
 
     QPdfWriter writer(outPath);
     writer.setResolution(kDotsPerInch);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("halvaro-manual"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kMarginMillimetres, kMarginMillimetres,
-                                               kMarginMillimetres, kMarginMillimetres),
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
                                      QPageLayout::Millimeter));
     document.print(&writer);
     return {};

@@ -1,6 +1,6 @@
 // Renders a Markdown text to an A4 PDF with QTextDocument: images named in
 // the text come from `images`, scaled as on a screen of 96 dots per inch
-// and never wider than the text; headings of level 1 start a new page.
+// and never wider than the text; page numbers at the foot of each page.
 #pragma once
 
 #include <QImage>

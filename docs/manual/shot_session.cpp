@@ -108,11 +108,14 @@ QString FillInstallation(const QString& cli, const QString& documents) {
     const config::AppPaths paths = config::AppPathsFor(documents.toStdString());
     std::error_code ec;
     std::filesystem::create_directories(paths.applicationFolder, ec);
-    if (!util::WriteFileAtomically(paths.languageFile(), "1033\n").ok())
+    if (!WriteFileAtomically(paths.languageFile(), "1033\n").ok())
         return QStringLiteral("cannot write the language file");
     users::UserRecord user;
     user.setFirstName(kFirstName);
     user.setLastName(kLastName);
+    user.setBirthIndexes(1961 - users::kFirstBirthYear, 4 - 1, 18 - 1);
+    user.setHeightIndex(174 - users::kMinHeightCm);
+    user.setWeightIndex(79 - users::kMinWeightKg);
     if (!users::AppendUser(paths.usersFile(), user).ok())
         return QStringLiteral("cannot write users.dat");
     for (const char* model : {"ECG-02", "BPM-02"}) {
@@ -123,28 +126,31 @@ QString FillInstallation(const QString& cli, const QString& documents) {
                          QStringLiteral("0")});
         if (!failed.isEmpty()) return failed;
     }
+    // Two readings each morning and one each evening, as home measurement
+    // is advised.
     struct Reading {
         int hour, minute, sys, dia, pulse;
     };
-    static const Reading kWeek[] = {
-        {7, 5, 138, 87, 68},  {19, 40, 131, 83, 72}, {6, 55, 142, 89, 66},
-        {20, 10, 129, 81, 74}, {7, 20, 136, 86, 69}, {19, 25, 127, 80, 71},
-        {7, 0, 140, 88, 67},  {19, 50, 133, 84, 73}, {6, 45, 137, 86, 65},
-        {20, 5, 128, 82, 70}, {7, 15, 139, 88, 68}, {19, 35, 130, 83, 72},
-        {7, 10, 135, 85, 66}, {19, 45, 126, 79, 71}};
+    static const Reading kDay[] = {{7, 5, 138, 87, 68}, {7, 8, 134, 85, 66}, {19, 40, 131, 83, 72}};
+    static const int kDayShift[] = {0, 4, -3, 6, 1, -5, 3, -2};
     const QString dataFolder = QString::fromStdString((paths.applicationFolder / "DATA").string());
-    const QDate firstDay = QDate::currentDate().addDays(-7);
-    for (int i = 0; i < int(std::size(kWeek)); ++i) {
-        const Reading& r = kWeek[i];
-        const QDateTime at(firstDay.addDays(i / 2), QTime(r.hour, r.minute));
-        const QString failed = RunCli(
-            cli, {QStringLiteral("import"), QStringLiteral("--data-folder"), dataFolder,
-                  QStringLiteral("--user"), QStringLiteral("%1 %2").arg(QLatin1String(kFirstName),
-                                                                        QLatin1String(kLastName)),
-                  QStringLiteral("--model"), QStringLiteral("BPM-02"), QStringLiteral("--at"),
-                  at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QStringLiteral("--bp"),
-                  QStringLiteral("%1/%2/%3").arg(r.sys).arg(r.dia).arg(r.pulse)});
-        if (!failed.isEmpty()) return failed;
+    const QDate firstDay = QDate::currentDate().addDays(-int(std::size(kDayShift)));
+    for (int day = 0; day < int(std::size(kDayShift)); ++day) {
+        for (const Reading& r : kDay) {
+            const QDateTime at(firstDay.addDays(day), QTime(r.hour, r.minute));
+            const int shift = kDayShift[day];
+            const QString failed = RunCli(
+                cli, {QStringLiteral("import"), QStringLiteral("--data-folder"), dataFolder,
+                      QStringLiteral("--user"),
+                      QStringLiteral("%1 %2").arg(QLatin1String(kFirstName), QLatin1String(kLastName)),
+                      QStringLiteral("--model"), QStringLiteral("BPM-02"), QStringLiteral("--at"),
+                      at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QStringLiteral("--bp"),
+                      QStringLiteral("%1/%2/%3")
+                          .arg(r.sys + shift)
+                          .arg(r.dia + shift / 2)
+                          .arg(r.pulse - shift / 2)});
+            if (!failed.isEmpty()) return failed;
+        }
     }
     return {};
 }
