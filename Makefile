@@ -66,10 +66,11 @@ demo: deps build
 	echo "Documents folder: $$docs"; \
 	$(BUILD_DIR)/src/app/halvaro --emulate ECG-02 --documents $$docs
 
-# The Debian package (build/package/halvaro_VERSION_ARCH.deb), then its checks.
+# The Debian package, build/package/halvaro_VERSION_ARCH.deb: the package
+# tests build it with cpack, unpack it and check it (lintian too, if present).
 package: deps-package build
-	cd $(BUILD_DIR) && cpack -G DEB
 	ctest --test-dir $(BUILD_DIR) -L package --output-on-failure
+	@ls $(BUILD_DIR)/package/*.deb
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done
