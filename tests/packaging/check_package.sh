@@ -36,7 +36,7 @@ for program in usr/bin/halvaro usr/bin/halvaro-cli usr/lib/halvaro/halvaro-rende
 done
 head -c 5 "$root/usr/share/halvaro/Help_en.pdf" | grep -q '%PDF-' ||
   { echo "Help_en.pdf is not a PDF"; exit 1; }
-pages=$(grep -ac '/Type */Page[^s]' "$root/usr/share/halvaro/Help_en.pdf" || true)
+pages=$(grep -acE '/Type */Page([^s]|$)' "$root/usr/share/halvaro/Help_en.pdf" || true)
 [ "$pages" -ge 4 ] || { echo "Help_en.pdf has $pages page(s)"; exit 1; }
 grep -q '^Exec=halvaro$' "$root/usr/share/applications/halvaro.desktop" ||
   { echo "the desktop entry does not start halvaro"; exit 1; }
