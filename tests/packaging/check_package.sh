@@ -28,6 +28,8 @@ done
 need lib/udev/rules.d/70-halvaro-bridge.rules
 need usr/share/doc/halvaro/copyright
 need usr/share/doc/halvaro/changelog.gz
+need usr/share/man/man1/halvaro.1.gz
+need usr/share/man/man1/halvaro-cli.1.gz
 [ $fail = 0 ] || exit 1
 
 # Programs executable, nothing else; the manual a PDF of several pages.
