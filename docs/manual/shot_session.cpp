@@ -35,7 +35,7 @@ namespace {
 
 constexpr const char* kFirstName = "Alex";
 constexpr const char* kLastName = "Morgan";
-constexpr int kWaitMilliseconds = 15000;
+constexpr int kWaitMilliseconds = 60000;  // generous: the build machine may be busy
 
 // Answers the program's modal windows in the expected order: each step
 // names the window's class and acts on it (grab it, press a button).
