@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
             return Fail(QStringLiteral("--%1 is needed").arg(required.names().first()));
 
     QFile text(parser.value(source));
-    if (!text.open(QIODevice::ReadOnly)) return Fail(text.fileName() + QStringLiteral(": unreadable"));
+    if (!text.open(QIODevice::ReadOnly))
+        return Fail(text.fileName() + QStringLiteral(": unreadable"));
     QString markdown = QString::fromUtf8(text.readAll());
-    markdown.replace(QStringLiteral("@VERSION@"), QString::fromLatin1(halvaro::app::kSoftwareVersion));
+    markdown.replace(QStringLiteral("@VERSION@"),
+                     QString::fromLatin1(halvaro::app::kSoftwareVersion));
 
     const halvaro::manual::Pictures taken = halvaro::manual::TakePictures(parser.value(cli));
     if (!taken.error.isEmpty()) return Fail(taken.error);

@@ -140,15 +140,16 @@ QString FillInstallation(const QString& cli, const QString& documents) {
             const QDateTime at(firstDay.addDays(day), QTime(r.hour, r.minute));
             const int shift = kDayShift[day];
             const QString failed = RunCli(
-                cli, {QStringLiteral("import"), QStringLiteral("--data-folder"), dataFolder,
-                      QStringLiteral("--user"),
-                      QStringLiteral("%1 %2").arg(QLatin1String(kFirstName), QLatin1String(kLastName)),
-                      QStringLiteral("--model"), QStringLiteral("BPM-02"), QStringLiteral("--at"),
-                      at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QStringLiteral("--bp"),
-                      QStringLiteral("%1/%2/%3")
-                          .arg(r.sys + shift)
-                          .arg(r.dia + shift / 2)
-                          .arg(r.pulse - shift / 2)});
+                cli,
+                {QStringLiteral("import"), QStringLiteral("--data-folder"), dataFolder,
+                 QStringLiteral("--user"),
+                 QStringLiteral("%1 %2").arg(QLatin1String(kFirstName), QLatin1String(kLastName)),
+                 QStringLiteral("--model"), QStringLiteral("BPM-02"), QStringLiteral("--at"),
+                 at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QStringLiteral("--bp"),
+                 QStringLiteral("%1/%2/%3")
+                     .arg(r.sys + shift)
+                     .arg(r.dia + shift / 2)
+                     .arg(r.pulse - shift / 2)});
             if (!failed.isEmpty()) return failed;
         }
     }

@@ -18,9 +18,9 @@ inline constexpr const char* kHelpDocument = "Help_en.pdf";
 // Where to look and how to open; the program takes the defaults, tests set
 // their own.
 struct HelpDocumentOptions {
-    QStringList folders;                        // empty: DefaultHelpFolders()
-    std::function<bool()> hasPdfViewer;         // empty: ask the desktop
-    std::function<bool(const QUrl&)> open;      // empty: QDesktopServices::openUrl
+    QStringList folders;                    // empty: DefaultHelpFolders()
+    std::function<bool()> hasPdfViewer;     // empty: ask the desktop
+    std::function<bool(const QUrl&)> open;  // empty: QDesktopServices::openUrl
 };
 
 enum class HelpOutcome { Opened, DocumentMissing, NoViewer };

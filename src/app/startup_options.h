@@ -34,7 +34,7 @@ struct StartupOptions {
 
 struct ParsedStartupOptions {
     std::optional<StartupOptions> options;
-    QString error;  // set when the command line cannot be used
+    QString error;               // set when the command line cannot be used
     bool helpRequested = false;  // --help: print `usage` and end
     QString usage;
 };

@@ -18,12 +18,15 @@ TEST(HelpDocument, LooksBesideTheProgramThenInItsShareFolder) {
     ASSERT_GE(folders.size(), 3);
     EXPECT_EQ(folders[0], program);
     EXPECT_EQ(folders[1], QDir::cleanPath(program + QStringLiteral("/../share/halvaro")));
-    for (const QString& data : folders.mid(2)) EXPECT_TRUE(data.endsWith(QStringLiteral("/halvaro")));
+    for (const QString& data : folders.mid(2))
+        EXPECT_TRUE(data.endsWith(QStringLiteral("/halvaro")));
 }
 
 TEST(HelpDocument, TheFirstFolderHoldingItWins) {
     testing::TempDir a, b, c;
-    const auto q = [](const testing::TempDir& d) { return QString::fromStdString(d.path().string()); };
+    const auto q = [](const testing::TempDir& d) {
+        return QString::fromStdString(d.path().string());
+    };
     EXPECT_TRUE(FindHelpDocument({q(a), q(b), q(c)}).isEmpty());
     testing::WriteText(c.path() / "Help_en.pdf", "%PDF");
     std::filesystem::create_directory(b.path() / "Help_en.pdf");  // a folder is no document
