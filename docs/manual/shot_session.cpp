@@ -263,6 +263,13 @@ Pictures TakePictures(const QString& cliProgram) {
     clickOn(&main, "imgWYearBtn");
     grab(&main, "bp_who");
 
+    answers.expect("halvaro::bpview::TBPReport", [&](QWidget* window) {
+        grab(window, "bp_report");
+        static_cast<QDialog*>(window)->reject();
+    });
+    clickOn(&main, "imgPrint");
+    WaitUntil([&] { return answers.done(); });
+
     if (!answers.error.isEmpty()) pictures.error = answers.error;
     return pictures;
 }

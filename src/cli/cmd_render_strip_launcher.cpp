@@ -1,6 +1,6 @@
-// halvaro-cli render-strip, print-ecg, bp-report and texts: drawing and reading the
-// language tables need the Qt libraries, which the other commands never
-// load. They live in their own program, halvaro-render-strip; these
+// halvaro-cli render-strip, print-ecg, bp-report and texts: drawing and
+// reading the language tables need the Qt libraries, which the other
+// commands never load. They live in their own program, halvaro-render-strip; these
 // commands hand their arguments over to it unchanged.
 #include <unistd.h>
 
