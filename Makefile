@@ -10,14 +10,18 @@ BUILD_PACKAGES := cmake ninja-build g++ pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libfmt-dev nlohmann-json3-dev libcli11-dev libsamplerate0-dev \
   libhidapi-dev libudev-dev qt6-base-dev qt6-svg-dev \
-  biosig-tools poppler-utils
+  biosig-tools poppler-utils fonts-liberation2
+# The user manual's pictures are drawn at build time, in the program's font
+# (fonts-liberation2 above). Building the Debian package needs these too:
+PACKAGE_PACKAGES := dpkg-dev file
 # What the desktop program needs on top to look right.
 RUN_PACKAGES := fonts-liberation2 fonts-noto-cjk xvfb xauth
 # The GUI tests measure texts of every language at the program's fonts
 # (Latin, Cyrillic, Greek, Arabic and CJK).
-TEST_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core
+# The package tests build the Debian package and unpack it.
+TEST_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core $(PACKAGE_PACKAGES)
 
-.PHONY: all deps deps-build deps-test configure build test run demo bench clean
+.PHONY: all deps deps-build deps-test deps-package configure build test run demo bench package clean
 
 all: build
 
@@ -37,6 +41,9 @@ deps-build:
 
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
 
 deps: deps-build
 	$(call install_missing,$(RUN_PACKAGES))
@@ -58,6 +65,12 @@ demo: deps build
 	@docs=$$(mktemp -d); trap 'rm -rf "$$docs"' EXIT INT TERM; \
 	echo "Documents folder: $$docs"; \
 	$(BUILD_DIR)/src/app/halvaro --emulate ECG-02 --documents $$docs
+
+# The Debian package, build/package/halvaro_VERSION_ARCH.deb: the package
+# tests build it with cpack, unpack it and check it (lintian too, if present).
+package: deps-package build
+	ctest --test-dir $(BUILD_DIR) -L package --output-on-failure
+	@ls $(BUILD_DIR)/package/*.deb
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     HalvaroApplication app(argc, argv);
 
     const ParsedStartupOptions parsed = ParseStartupOptions(QCoreApplication::arguments());
+    if (parsed.helpRequested) {
+        std::printf("%s", qPrintable(parsed.usage));
+        return 0;
+    }
     if (!parsed.options) {
         std::fprintf(stderr, "halvaro: %s\n\n%s", qPrintable(parsed.error),
                      qPrintable(parsed.usage));

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -14,7 +12,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -28,6 +25,7 @@
 #include "app/ecg_print_flow.h"
 #include "app/empty_chart.h"
 #include "app/findings_export.h"
+#include "app/help_document.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
 #include "app/message_box.h"
@@ -63,7 +61,6 @@ constexpr int kNotePanelDesignHeight = 203;
 constexpr int kNotePanelOpenHeight = 200;
 constexpr int kStatusPollEvery = 5;  // ticks of 100 ms
 constexpr int kWorkerPollMilliseconds = 700;
-constexpr const char* kHelpDocument = "Help_en.pdf";
 // The status strip's background, against which its texts are made to read.
 constexpr std::uint32_t kStatusBackground = 0xFFFFFF;
 
@@ -730,12 +727,9 @@ void TECGMain::PrintEcgRecordings() {
 }
 
 void TECGMain::imgHelpClick() {
-    const QString document = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                             QString::fromLatin1(kHelpDocument);
-    const bool opened =
-        QFileInfo::exists(document) && QDesktopServices::openUrl(QUrl::fromLocalFile(document));
-    if (!opened)
-        messageBox_->ShowMessageBox(Text(TextKey::TextInstallReader), TMessageBoxForm::kInformation,
+    const HelpOutcome outcome = OpenHelpDocument(options_.help);
+    if (outcome != HelpOutcome::Opened)
+        messageBox_->ShowMessageBox(HelpOutcomeMessage(outcome), TMessageBoxForm::kInformation,
                                     TMessageBoxForm::kOkOnly);
 }
 

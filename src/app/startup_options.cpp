@@ -28,11 +28,16 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
         QStringLiteral("DIR"));
     parser.addOption(emulate);
     parser.addOption(documents);
+    const QCommandLineOption help = parser.addHelpOption();
 
     ParsedStartupOptions parsed;
     parsed.usage = parser.helpText();
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(help)) {
+        parsed.helpRequested = true;
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {

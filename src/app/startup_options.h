@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "app/help_document.h"
+
 namespace halvaro::app {
 
 struct StartupOptions {
@@ -26,11 +28,14 @@ struct StartupOptions {
     std::optional<std::string> emulatedModel;
     // The splash window's tick; tests shorten it.
     int splashTickMilliseconds = 500;
+    // Where the help button finds its document and how it opens it.
+    HelpDocumentOptions help;
 };
 
 struct ParsedStartupOptions {
     std::optional<StartupOptions> options;
-    QString error;  // set when the command line cannot be used
+    QString error;               // set when the command line cannot be used
+    bool helpRequested = false;  // --help: print `usage` and end
     QString usage;
 };
 

@@ -73,7 +73,9 @@ namespace halvaro::app {
     X(TextConfirmDelete, "Are you sure to delete the selected file(s)?")                        \
     X(TextSelectForDeletion, "Please select the file(s) for deletion.")                         \
     X(TextSelectToPrint, "Please select the file(s) to print.")                                 \
-    X(TextInstallReader, "For reading the document, please install Acrobat Reader from Adobe.") \
+    X(TextNoPdfViewer, "No PDF viewer was found. Please install one to read the help document.") \
+    X(TextHelpMissing,                                                                          \
+      "The help document \"Help_en.pdf\" was not found. Please reinstall the program.")          \
     X(TextWeek, "Week")                                                                         \
     X(TextMonth, "Month")                                                                       \
     X(TextYear, "Year")                                                                         \

@@ -1,8 +1,7 @@
-// halvaro-cli render-strip, print-ecg, bp-report and texts: drawing and reading the
-// language tables need the Qt libraries, which the other commands never
-// load. Both live in their own program, halvaro-render-strip, installed
-// beside halvaro-cli; these commands hand their arguments over to it
-// unchanged.
+// halvaro-cli render-strip, print-ecg, bp-report and texts: drawing and
+// reading the language tables need the Qt libraries, which the other
+// commands never load. They live in their own program, halvaro-render-strip; these
+// commands hand their arguments over to it unchanged.
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +19,18 @@ namespace {
 
 constexpr const char* kRenderProgram = "halvaro-render-strip";
 
+// Beside halvaro-cli in a build folder; in lib/halvaro once installed
+// (/usr/lib/halvaro from the package), where it stays out of the path.
 std::filesystem::path RenderProgramPath() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return kRenderProgram;
-    return self.parent_path() / kRenderProgram;
+    const std::filesystem::path beside = self.parent_path() / kRenderProgram;
+    const std::filesystem::path installed =
+        self.parent_path().parent_path() / "lib" / "halvaro" / kRenderProgram;
+    if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
+        return installed;
+    return beside;
 }
 
 // A command whose arguments, --help included, go unchanged to the drawing

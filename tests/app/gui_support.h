@@ -258,6 +258,11 @@ inline app::StartupOptions FastOptions(const std::filesystem::path& documents) {
     app::StartupOptions options;
     options.documentsFolder = documents;
     options.splashTickMilliseconds = 5;
+    // The help button looks only in the throw-away folder and never starts
+    // a viewer.
+    options.help.folders = {QString::fromStdString(documents.string())};
+    options.help.hasPdfViewer = [] { return false; };
+    options.help.open = [](const QUrl&) { return false; };
     return options;
 }
 

@@ -51,7 +51,13 @@ protected:
         });
         std::unique_ptr<DeviceLink> link =
             fake ? std::make_unique<FakeDeviceLink>(&link_) : MakeDeviceLink(std::nullopt);
-        main = std::make_unique<TECGMain>(FastOptions(docs.path()), std::move(link));
+        StartupOptions options = FastOptions(docs.path());
+        options.help.hasPdfViewer = [this] { return pdfViewer; };
+        options.help.open = [this](const QUrl& url) {
+            openedDocuments.push_back(url);
+            return true;
+        };
+        main = std::make_unique<TECGMain>(options, std::move(link));
         ASSERT_TRUE(main->FormCreate());
     }
     template <class T>
@@ -65,6 +71,8 @@ protected:
     TempDir docs;
     config::AppPaths paths;
     FakeDeviceLink::State link_;
+    bool pdfViewer = false;
+    std::vector<QUrl> openedDocuments;
     std::unique_ptr<TECGMain> main;
 };
 
@@ -297,9 +305,19 @@ TEST_F(MainWindow, TabsSwitchTheViewsAndStatusPanels) {
 TEST_F(MainWindow, HelpAboutLanguageAndUserWindows) {
     Start();
     ModalScript script;
-    script.message(
-        QStringLiteral("For reading the document, please install Acrobat Reader from Adobe."));
+    // The manual is looked for, then a viewer; only both open it.
+    script.message(QStringLiteral(
+        "The help document \"Help_en.pdf\" was not found. Please reinstall the program."));
     Click("imgHelp");
+    testing::WriteText(docs.path() / "Help_en.pdf", "%PDF-1.4\n");
+    script.message(
+        QStringLiteral("No PDF viewer was found. Please install one to read the help document."));
+    Click("imgHelp");
+    pdfViewer = true;
+    Click("imgHelp");
+    ASSERT_EQ(openedDocuments.size(), 1u);
+    EXPECT_EQ(openedDocuments[0],
+              QUrl::fromLocalFile(QString::fromStdString((docs.path() / "Help_en.pdf").string())));
 
     script.expect<TAbout>([](TAbout* about) {
         EXPECT_EQ(about->size(), QSize(295, 216));

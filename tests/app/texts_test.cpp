@@ -200,6 +200,13 @@ TEST(StartupOptions, CommandLine) {
         else
             EXPECT_FALSE(parsed.options->documentsFolder.empty());
     }
+    // --help asks for the usage alone, even beside other options.
+    const ParsedStartupOptions help =
+        ParseStartupOptions({"halvaro", "--emulate", "ECG-02", "--help"});
+    EXPECT_TRUE(help.helpRequested);
+    EXPECT_FALSE(help.options.has_value());
+    EXPECT_TRUE(help.error.isEmpty());
+    EXPECT_TRUE(help.usage.contains(QStringLiteral("--emulate")));
 }
 
 }  // namespace
