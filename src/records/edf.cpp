@@ -94,7 +94,8 @@ struct FieldReader {
     Error Bad(std::string_view field, std::string_view value) const {
         return MakeError(
             ErrorCode::BadHeader,
-            fmt::format("{}: EDF header field '{}' is not a number (\"{}\")", name, field, value));
+            fmt::format("{}: EDF header field '{}' is not a number (\"{}\")", name, field,
+                        PrintableText(value)));
     }
 };
 
@@ -142,7 +143,8 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
                          fmt::format("{}: invalid number of data records ({})", name, *records));
     if (*duration < 0 || *duration > std::numeric_limits<std::int32_t>::max())
         return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: invalid record duration ({})", name, durationText));
+                         fmt::format("{}: invalid record duration ({})", name,
+                                     PrintableText(durationText)));
 
     rec.dataRecordCount = static_cast<std::int32_t>(*records);
     rec.recordDurationSeconds = *duration;
