@@ -173,8 +173,11 @@ TEST(CrashSafety, AddingAndDeletingAUserLeavesAWholeList) {
     two.insert(two.end(), bob.bytes.begin(), bob.bytes.end());
 
     KillRepeatedly(
-        [&](int i) {
-            if (i % 2 == 0)
+        [&](int) {
+            // Each child starts from what the last one left: add to one
+            // user, delete from two.
+            const auto users = users::ReadUsers(paths.usersFile());
+            if (users && users->size() == 1)
                 (void)users::AppendUser(paths.usersFile(), bob);
             else
                 (void)users::DeleteUser(paths.usersFile(), paths.usersTempFile(), 1);
@@ -183,8 +186,9 @@ TEST(CrashSafety, AddingAndDeletingAUserLeavesAWholeList) {
             EXPECT_TRUE(IsOneOf(testing::FileBytes(paths.usersFile()), one, two));
             ExpectOnlyTemporaryExtras(paths.applicationFolder, {"users.dat", "tmp.dat"});
             // "tmp.dat" is the copy of a delete: whole too when present.
-            if (fs::exists(paths.usersTempFile()))
+            if (fs::exists(paths.usersTempFile())) {
                 EXPECT_EQ(testing::FileBytes(paths.usersTempFile()), one);
+            }
         });
     // The next start removes what the kills left behind.
     AgeTemporaryFiles(dir.path());
@@ -251,7 +255,9 @@ TEST(CrashSafety, ADownloadedRecordIsWholeOrAbsent) {
                 fs::remove(path);
         },
         [&] {
-            if (fs::exists(path)) EXPECT_EQ(testing::FileBytes(path), whole);
+            if (fs::exists(path)) {
+                EXPECT_EQ(testing::FileBytes(path), whole);
+            }
             if (!fs::exists(day)) return;
             ExpectOnlyTemporaryExtras(day, {path.filename().string()});
             // The BP readers and the tree take the record only.
