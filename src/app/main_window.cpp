@@ -20,6 +20,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/bp_print_flow.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
@@ -699,6 +700,10 @@ void TECGMain::imgPrintClick() {
         PrintEcgRecordings();
 }
 
+void TECGMain::PrintBpReport() {
+    OpenBpReport(*bpViews_, session_, *messageBox_, this, printDialog_);
+}
+
 void TECGMain::PrintEcgRecordings() {
     PrintTickedEcgRecords(DataList, session_, pnlECG->viewSettings().zoomLevel(), *messageBox_,
                           this, printDialog_);
@@ -1166,7 +1171,6 @@ void TECGMain::ShowSettingsWindow(int modelCode) {
 
 void TECGMain::PauseBleWindowTimers() {}
 void TECGMain::ResumeBleWindowTimers() {}
-void TECGMain::PrintBpReport() {}
 void TECGMain::ShowBleWindow() {}
 void TECGMain::ApplyAveragesWindowLanguage() {
     bpViews_->averagesWindow().FormCreate();
