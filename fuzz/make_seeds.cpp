@@ -1,8 +1,8 @@
 // Writes the fuzz targets' seed corpora, one folder per target below the
 // given folder, from valid records, files and downloads built here.
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,7 +73,8 @@ void RecordSeeds() {
     // An opened record: the trailer holds the analysis.
     testing::TempDir dir;
     const auto path = testing::WriteRecord(dir / "101530.edf", testing::EcgRecord(10, 256));
-    if (records::OpenRecording(path)) Seed("open_recording", "opened.edf", testing::FileBytes(path));
+    if (records::OpenRecording(path))
+        Seed("open_recording", "opened.edf", testing::FileBytes(path));
 }
 
 void ForeignEdfSeeds() {
@@ -105,8 +106,9 @@ void TextSeeds() {
     Seed("ini", "settings.ini", config::DefaultSettingsText());
     Seed("ini", "edited.ini", "[INFO]\r\nLANGUAGE=1031\r\n; comment\r\n[Other]\r\nkey = value\r\n");
     for (const char* lang : {"en", "de", "ar", "ja"}) {
-        std::ifstream in(fs::path(HALVARO_SOURCE_DIR) / "resources" / "lang" / (lang + std::string(".txt")),
-                         std::ios::binary);
+        std::ifstream in(
+            fs::path(HALVARO_SOURCE_DIR) / "resources" / "lang" / (lang + std::string(".txt")),
+            std::ios::binary);
         Seed("language_file", std::string(lang) + ".txt",
              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
@@ -142,7 +144,8 @@ void SampleSeeds() {
     Seed("analysis", "synthetic-128.bin", at128);
 
     Bytes filters = {0, 0, 1};  // standard chain at 256
-    filters.insert(filters.end(), samples.begin(), samples.begin() + std::min<std::size_t>(samples.size(), 4096));
+    filters.insert(filters.end(), samples.begin(),
+                   samples.begin() + std::min<std::size_t>(samples.size(), 4096));
     Seed("filters", "standard-256.bin", filters);
     filters[0] = 1;
     filters[1] = 128;
@@ -180,8 +183,8 @@ void DownloadSeed(const std::string& model, bool dongle) {
     o.records = ShortRecords(model);
     auto clock = std::make_shared<FakeClock>();
     Bytes script;
-    auto recording = std::make_unique<fuzz::RecordingBridge>(
-        std::make_unique<EmulatedBridge>(o, clock), script);
+    auto recording =
+        std::make_unique<fuzz::RecordingBridge>(std::make_unique<EmulatedBridge>(o, clock), script);
     fuzz::RecordingBridge* recorder = recording.get();
     SharedBridge bridge(std::move(recording), clock);
     DeviceLinkState state;

@@ -100,9 +100,7 @@ public:
     int PartNumber(std::uint8_t& p, std::uint8_t& v) override { return inner_->PartNumber(p, v); }
     int SetUartConfig(const device::UartConfig& c) override { return inner_->SetUartConfig(c); }
     int GetUartConfig(device::UartConfig& c) override { return inner_->GetUartConfig(c); }
-    int SetTimeouts(std::uint32_t r, std::uint32_t w) override {
-        return inner_->SetTimeouts(r, w);
-    }
+    int SetTimeouts(std::uint32_t r, std::uint32_t w) override { return inner_->SetTimeouts(r, w); }
     int FlushBuffers(bool t, bool r) override { return inner_->FlushBuffers(t, r); }
     int WriteRaw(ByteSpan d, std::uint32_t& w) override { return inner_->WriteRaw(d, w); }
     int ReadRaw(MutableByteSpan buffer, std::uint32_t& received) override {

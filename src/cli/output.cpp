@@ -10,7 +10,6 @@ namespace halvaro::cli {
 
 namespace {
 
-
 std::string Scalar(const nlohmann::ordered_json& v) {
     if (v.is_string()) return TerminalText(v.get<std::string>());
     if (v.is_null()) return "-";

@@ -222,8 +222,7 @@ TEST(CrashSafety, AConfigurationFileIsTheOldOrTheNewOne) {
                 EXPECT_TRUE(language.valid);
                 EXPECT_TRUE(language.languageId == 1031 || language.languageId == 1033);
             }
-            ExpectOnlyTemporaryExtras(paths.applicationFolder,
-                                      {"Strelo.ini", "setinfo.ini"});
+            ExpectOnlyTemporaryExtras(paths.applicationFolder, {"Strelo.ini", "setinfo.ini"});
         });
     AgeTemporaryFiles(dir.path());
     ASSERT_TRUE(config::EnsureApplicationFolder(paths));
@@ -242,8 +241,8 @@ TEST(CrashSafety, ADownloadedRecordIsWholeOrAbsent) {
     records::RecordContent content;
     content.measurementHeader = records::MakeBpMeasurementHeader(spec);
     const Bytes whole = records::BuildRecordFile(content);
-    const fs::path path = userFolder / records::RecordPathInUserFolder(content.measurementHeader,
-                                                                      content.bcdDate);
+    const fs::path path =
+        userFolder / records::RecordPathInUserFolder(content.measurementHeader, content.bcdDate);
     const fs::path bpFolder = userFolder / "BPM";
     const fs::path day = path.parent_path();
 
