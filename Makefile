@@ -21,7 +21,11 @@ RUN_PACKAGES := fonts-liberation2 fonts-noto-cjk xvfb xauth
 # The package tests build the Debian package and unpack it.
 TEST_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core $(PACKAGE_PACKAGES)
 
-.PHONY: all deps deps-build deps-test deps-package configure build test run demo bench package clean
+# Fuzzing needs clang and its libFuzzer runtime.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+.PHONY: all deps deps-build deps-test deps-package deps-fuzz configure build test run demo \
+  bench package clean test-asan test-tsan fuzz
 
 all: build
 
@@ -44,6 +48,9 @@ deps-test:
 
 deps-package:
 	$(call install_missing,$(PACKAGE_PACKAGES))
+
+deps-fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 deps: deps-build
 	$(call install_missing,$(RUN_PACKAGES))
@@ -75,5 +82,47 @@ package: deps-package build
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done
 
+# --- Fuzzing and sanitizers (README: "Fuzzing and sanitizers") -------------
+# Each has a build folder of its own; builds run two compilers at a time.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SANITIZER_FILES := $(CURDIR)/tests/sanitizers
+
+# AddressSanitizer and UndefinedBehaviorSanitizer over the whole suite, GUI
+# tests (offscreen) included. Any report fails the test that caused it.
+test-asan: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1:check_initialization_order=1:strict_init_order=1
+test-asan: export LSAN_OPTIONS = suppressions=$(SANITIZER_FILES)/lsan.supp:print_suppressions=0
+test-asan: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
+test-asan: deps-build deps-test
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHALVARO_SANITIZE=address,undefined -DHALVARO_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j2
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2
+
+# ThreadSanitizer over everything that runs threads in the core: the device
+# worker, the download, the device link and the windowed scan. The GUI is
+# left out: Qt itself is not built with ThreadSanitizer.
+TSAN_TESTS := device_tests analysis_tests
+test-tsan: export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1:suppressions=$(SANITIZER_FILES)/tsan.supp
+test-tsan: deps-build deps-test
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHALVARO_SANITIZE=thread -DHALVARO_GUI=OFF -DHALVARO_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j2 --target $(TSAN_TESTS)
+	$(TSAN_DIR)/tests/device/device_tests
+	$(TSAN_DIR)/tests/analysis/analysis_tests --gtest_filter='WindowedScan.*'
+
+# Builds the libFuzzer targets (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer), writes their seed corpora and runs each for
+# FUZZ_SECONDS, one line per target. Fails when a target found something;
+# the input is in $(FUZZ_DIR)/findings.
+fuzz: deps-build deps-fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHALVARO_FUZZ=ON -DHALVARO_SANITIZE=address,undefined \
+	  -DHALVARO_GUI=OFF -DHALVARO_TESTS=OFF -DHALVARO_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j2 --target fuzz_all
+	fuzz/run_all.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

@@ -39,7 +39,7 @@ std::optional<std::filesystem::path> BpFolderOf(const std::string& dataFolder,
     const std::filesystem::path userFolder = std::filesystem::path(dataFolder) / user;
     std::error_code ec;
     if (user.empty() || !std::filesystem::is_directory(userFolder, ec)) {
-        std::cerr << "no folder for user \"" << user << "\" in " << dataFolder << "\n";
+        PrintError("no folder for user \"" + user + "\" in " + std::string(dataFolder));
         return std::nullopt;
     }
     return userFolder / records::kBpKindFolder;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "config/app_config.h"
 #include "device/download.h"
 #include "device/emulated_bridge.h"
@@ -106,7 +107,7 @@ std::optional<std::string> Link(const LinkOptions& o, WorkerLink& link, int& exi
 }
 
 int Fail(const std::string& message, int exit) {
-    std::cerr << message << "\n";
+    PrintError(message);
     return exit;
 }
 
@@ -120,8 +121,7 @@ int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
     const config::DataFolder data = config::ReadDataFolder(paths);
     // A fresh installation has no "SetDataPath.ini" yet: the default is meant.
     if (data.readError && data.readError->code != ErrorCode::FileMissing)
-        std::cerr << "warning: " << data.readError->message << "; using " << data.folder.string()
-                  << "\n";
+        PrintError("warning: " + data.readError->message + "; using " + data.folder.string());
 
     WorkerLink link;
     int exit = 0;

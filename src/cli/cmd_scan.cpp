@@ -133,7 +133,7 @@ int RunScan(const ScanOptions& o) {
     request.toSeconds = o.to;
     auto summary = ScanEdfRecording(request, [&](const WindowOutcome& w) { Collect(c, w, o); });
     if (!summary) {
-        std::cerr << summary.error().message << "\n";
+        PrintError(summary.error().message);
         return kExitBadInput;
     }
     const auto statistics = summary->statistics.Statistics();

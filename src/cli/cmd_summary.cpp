@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "config/app_config.h"
 #include "records/findings_table.h"
 #include "records/record_naming.h"
@@ -26,23 +27,23 @@ int RunSummary(const SummaryOptions& o) {
         if (text->empty()) continue;
         *day = records::ParseRecordDay(*text);
         if (!*day) {
-            std::cerr << option << " must be a date YYYY-MM-DD, not \"" << *text << "\"\n";
+            PrintError(std::string(option) + " must be a date YYYY-MM-DD, not \"" + *text + "\"");
             return kExitBadInput;
         }
     }
     const config::AppPaths paths = config::AppPathsFor(o.documents);
     auto user = users::ReadUser(paths.usersFile(), o.userIndex);
     if (!user) {
-        std::cerr << user.error().message << "\n";
+        PrintError(user.error().message);
         return kExitBadInput;
     }
     if (auto valid = users::ValidateUserName(user->firstName(), user->lastName()); !valid) {
-        std::cerr << valid.error().message << "\n";
+        PrintError(valid.error().message);
         return kExitBadInput;
     }
     const auto data = config::ReadDataFolder(paths);
     if (data.readError) {
-        std::cerr << data.readError->message << "\n";
+        PrintError(data.readError->message);
         return kExitBadInput;
     }
     const auto ecgFolder = data.folder /

@@ -4,41 +4,11 @@
 
 #include <iostream>
 
+#include "util/text.h"
+
 namespace halvaro::cli {
 
 namespace {
-
-// The length of the well-formed UTF-8 character of two or more bytes at the
-// start of `text` whose code point is not a C1 control, or 0.
-std::size_t PrintableUtf8Length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, surrogates, code points past U+10FFFF, C1 controls.
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF ||
-        (cp >= 0x80 && cp <= 0x9F))
-        return 0;
-    return length;
-}
 
 std::string Scalar(const nlohmann::ordered_json& v) {
     if (v.is_string()) return TerminalText(v.get<std::string>());
@@ -80,22 +50,7 @@ void PrintResult(std::ostream& out, const nlohmann::ordered_json& value, bool as
 }
 
 std::string TerminalText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
-        } else if (const std::size_t n = PrintableUtf8Length(text.substr(i)); n > 0) {
-            out.append(text.substr(i, n));
-            i += n;
-        } else {
-            out += fmt::format("\\x{:02x}", c);
-            ++i;
-        }
-    }
-    return out;
+    return PrintableText(text);
 }
 
 void PrintError(std::string_view message) {

@@ -55,7 +55,11 @@ AppPaths AppPathsFor(const fs::path& documentsFolder) {
 }
 
 Status EnsureApplicationFolder(const AppPaths& paths) {
-    return CreateFolders(paths.applicationFolder);
+    if (auto made = CreateFolders(paths.applicationFolder); !made) return made;
+    // A program killed while it rewrote "users.dat" or a settings file left
+    // its temporary copy here.
+    RemoveStaleTemporaryFiles(paths.applicationFolder);
+    return Ok();
 }
 
 Status EnsureDataPathFile(const AppPaths& paths) {

@@ -36,7 +36,8 @@ struct AppPaths {
 
 // The application folder below a documents folder; nothing is created.
 AppPaths AppPathsFor(const std::filesystem::path& documentsFolder);
-// Creates every missing level of the application folder.
+// Creates every missing level of the application folder, and removes the
+// stale temporary files of rewrites that were killed midway.
 Status EnsureApplicationFolder(const AppPaths& paths);
 
 // --- SetDataPath.ini and the data folder ---------------------------------

@@ -15,7 +15,6 @@ namespace {
 namespace hdr = records::header;
 using std::chrono::milliseconds;
 
-constexpr std::size_t kHeaderSize = records::kMeasurementHeaderSize;
 constexpr std::size_t kTailPages = kRecordTailSize / kPageSize;
 constexpr std::size_t kDongleSkipField = 8;   // header: bytes of the first page to skip
 constexpr std::size_t kDongleRecordKey = 44;  // header byte the dongle route names a record by

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint32_t kCodeMask = 0xFF;
 constexpr std::uint32_t kResultMask = 0xFF00;
-constexpr std::uint32_t kPostMask = 0xFFFF0000;
 
 constexpr std::uint8_t CodeOf(std::uint32_t word) {
     return static_cast<std::uint8_t>(word & kCodeMask);

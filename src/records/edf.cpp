@@ -92,9 +92,9 @@ struct FieldReader {
         return std::string(TrimRight(raw));
     }
     Error Bad(std::string_view field, std::string_view value) const {
-        return MakeError(
-            ErrorCode::BadHeader,
-            fmt::format("{}: EDF header field '{}' is not a number (\"{}\")", name, field, value));
+        return MakeError(ErrorCode::BadHeader,
+                         fmt::format("{}: EDF header field '{}' is not a number (\"{}\")", name,
+                                     field, PrintableText(value)));
     }
 };
 
@@ -141,8 +141,8 @@ Result<EDF_RECORD> ParseEdf(ByteSpan file, const std::string& name) {
         return MakeError(ErrorCode::BadLayout,
                          fmt::format("{}: invalid number of data records ({})", name, *records));
     if (*duration < 0 || *duration > std::numeric_limits<std::int32_t>::max())
-        return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: invalid record duration ({})", name, durationText));
+        return MakeError(ErrorCode::BadLayout, fmt::format("{}: invalid record duration ({})", name,
+                                                           PrintableText(durationText)));
 
     rec.dataRecordCount = static_cast<std::int32_t>(*records);
     rec.recordDurationSeconds = *duration;

@@ -155,6 +155,14 @@ bool RemoveStaleTemporaryFile(const fs::path& path, std::chrono::seconds olderTh
     return fs::remove(path, ec) && !ec;  // one that cannot go stays hidden
 }
 
+int RemoveStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds olderThan) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        removed += RemoveStaleTemporaryFile(it->path(), olderThan) ? 1 : 0;
+    return removed;
+}
+
 bool IsInsideFolder(const fs::path& path, const fs::path& folder) {
     std::error_code ec;
     const fs::path inner = fs::weakly_canonical(fs::absolute(path, ec), ec);

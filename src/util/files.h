@@ -36,6 +36,11 @@ bool IsTemporaryFileName(std::string_view name);
 bool RemoveStaleTemporaryFile(const std::filesystem::path& path,
                               std::chrono::seconds olderThan = std::chrono::minutes(1));
 
+// RemoveStaleTemporaryFile for every file directly in `folder`; the number
+// removed.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
+                              std::chrono::seconds olderThan = std::chrono::minutes(1));
+
 // Whether `path` lies strictly inside `folder`, both taken as absolute,
 // normalised paths with their existing links resolved.
 bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);

@@ -33,6 +33,11 @@ std::string CutUtf8(std::string_view text, std::size_t maxBytes);
 std::string Utf8FromStoredBytes(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
 
+// Bytes from a file or a device made safe to show in a message: printable
+// ASCII and well-formed UTF-8 characters stay; control characters (C0, DEL,
+// C1) and bytes that are not UTF-8 become \xNN.
+std::string PrintableText(std::string_view bytes);
+
 // Two decimal digits with a leading zero ("7" -> "07"); values of 100 and
 // more keep all their digits.
 std::string TwoDigits(int value);

@@ -222,6 +222,22 @@ TEST(EdfReader, RefusesDamagedHeadersWithAClearReason) {
     }
 }
 
+TEST(EdfReader, MessagesShowTheBytesOfABadFieldEscaped) {
+    // A file of 0xFF bytes, and a field holding a terminal's escape sequence.
+    const std::vector<std::uint8_t> ff(600, 0xFF);
+    auto escape = std::vector<std::uint8_t>(ff.size(), ' ');
+    const std::string clear = "\x1b[2J";
+    std::copy(clear.begin(), clear.end(), escape.begin() + 236);
+    for (const auto& [file, shown] : {std::pair{ff, "\\xff\\xff"}, {escape, "\\x1b[2J"}}) {
+        const auto parsed = ParseEdf(file, "bad.edf");
+        ASSERT_FALSE(parsed);
+        const std::string& message = parsed.error().message;
+        EXPECT_NE(message.find(shown), std::string::npos) << message;
+        for (const char c : message)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(static_cast<unsigned char>(c));
+    }
+}
+
 TEST(EdfReader, SizesThatWouldOverflowAreRefusedBeforeAnythingIsAllocated) {
     // 4096 signals of 2^26 samples in each of 2^26 data records: 2^64
     // samples, which wraps to 0 in 64 bits. Only the header is there.
