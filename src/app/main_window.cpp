@@ -20,6 +20,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/ble/sniffer_form.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
@@ -132,6 +133,10 @@ TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWi
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TECGMain::Timer1Timer);
     Timer1->start();
+
+    // The BLE link window lives hidden from here on; its timers link a
+    // dongle whenever the worker finds one.
+    bleWindow_ = new TSnifferForm(link_->SharedState(), link_->DongleBridge(), this);
 }
 
 TECGMain::~TECGMain() {
@@ -600,6 +605,7 @@ void TECGMain::FormClose() {
     if (linkShutDown_) return;
     linkShutDown_ = true;
     if (Timer1) Timer1->stop();
+    if (bleWindow_) bleWindow_->StopTimers();
     link_->ShutDown();
 }
 
@@ -754,6 +760,20 @@ void TECGMain::ApplyNotePanelToggle() {
 
 void TECGMain::imgBLEClick() {
     ShowBleWindow();
+}
+
+void TECGMain::ShowBleWindow() {
+    bleWindow_->show();
+    bleWindow_->raise();
+    bleWindow_->activateWindow();
+}
+
+void TECGMain::PauseBleWindowTimers() {
+    bleWindow_->PauseTimers();
+}
+
+void TECGMain::ResumeBleWindowTimers() {
+    bleWindow_->ResumeTimers();
 }
 
 void TECGMain::tabDataListChange() {
@@ -1164,10 +1184,7 @@ void TECGMain::ShowSettingsWindow(int modelCode) {
 
 // --- LATER: views and dialogs that other work fills in -----------------
 
-void TECGMain::PauseBleWindowTimers() {}
-void TECGMain::ResumeBleWindowTimers() {}
 void TECGMain::PrintBpReport() {}
-void TECGMain::ShowBleWindow() {}
 void TECGMain::ApplyAveragesWindowLanguage() {
     bpViews_->averagesWindow().FormCreate();
 }

@@ -203,7 +203,14 @@ namespace halvaro::app {
     X(TextRhythmStatisticsLine, "RR %1 ms  SDNN %2 ms  RMSSD %3 ms  pNN50 %4 %")               \
     X(TextRhythmStatisticsDetail,                                                              \
       "Heart rate %1 to %3 bpm, mean %2 bpm, from %4 normal "                                  \
-      "intervals")
+      "intervals")                                                                          \
+    X(TextBleLinkCaption, "SnifferForm")                                                       \
+    X(TextBleTest, "Test")                                                                     \
+    X(TextBleScan, "Scan")                                                                     \
+    X(TextBleLink, "Link")                                                                     \
+    X(TextBleTerminate, "Terminate")                                                           \
+    X(TextBleClear, "Clear")                                                                   \
+    X(TextBlePacketsPerSecond, "%1 packets/s")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,

@@ -354,9 +354,8 @@ std::optional<DonglePacket> DeviceLink::AwaitDevicePacket(
 void DeviceLink::HandleEvent(const DonglePacket& packet) {
     const std::uint8_t code = packet[0];
     if (code == kEventNone) return;
-    if (code != kEventLinked && code != kEventTerminated) state_.SetLastEventPacket(packet);
     if (code == kEventTerminated) state_.BleLinked.store(false);
-    state_.LastEventCode.store(code);
+    state_.RecordDongleEvent(packet);
 }
 
 void DeviceLink::CountDevicePacket() {
@@ -364,11 +363,15 @@ void DeviceLink::CountDevicePacket() {
 }
 
 void DeviceLink::DongleCycleRead() {
-    if (const auto packet = ReadPacket(10)) {
-        if (IsDeviceTraffic(*packet))
-            CountDevicePacket();
-        else
-            HandleEvent(*packet);
+    // The packet is read and its event recorded under one hold of the
+    // bridge, the lock the BLE link window takes the event under.
+    if (const auto exchange = bridge_.BeginExchange()) {
+        if (const auto packet = ReadPacket(10)) {
+            if (IsDeviceTraffic(*packet))
+                CountDevicePacket();
+            else
+                HandleEvent(*packet);
+        }
     }
     const TimePoint now = bridge_.clock().Now();
     if (now - lastPublication_ > std::chrono::milliseconds(1000)) {

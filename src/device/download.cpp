@@ -33,6 +33,12 @@ bool BridgeGone(const DeviceLink& link) {
     return s == kBridgeIoError || s == kBridgeNotOpen;
 }
 
+// The dongle reported its link to the monitor terminated (the worker clears
+// BleLinked on that event): nothing more will come through it.
+bool BleLinkLost(const DeviceLinkState& s) {
+    return s.BleMode.load() && !s.BleLinked.load();
+}
+
 // Sample words arrive high byte first; the store keeps them low byte first.
 std::int16_t SampleOf(std::uint8_t first, std::uint8_t second) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(first << 8 | second));
@@ -405,7 +411,7 @@ void RunDongleHeaders(WorkerContext& c) {
     int retries = 0;
     for (int i = 0; i < n;) {
         if (retries > kMaxHeaderRetries || s.AbortRequest.exchange(false) ||
-            c.stop.stop_requested() || BridgeGone(link)) {
+            c.stop.stop_requested() || BridgeGone(link) || BleLinkLost(s)) {
             s.SetRecordHeaderTable(std::move(table));
             Finish(s, kResultFailed, kCommandRecordHeaders);
             return;
@@ -492,6 +498,7 @@ void RunDongleDownload(WorkerContext& c) {
                     fmt::format("more than {} pages had to be asked for again", kMaxPageRetries));
             if (c.stop.stop_requested()) return stop("the program is closing");
             if (BridgeGone(link)) return stop("the monitor was disconnected");
+            if (BleLinkLost(s)) return stop("the BLE link to the monitor was lost");
             const auto exchange = link.bridge().BeginExchange();
             link.SendDongleDeviceCommand(
                 kDongleDeviceRecords, kDonglePageRequest,
