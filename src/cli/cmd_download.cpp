@@ -42,11 +42,8 @@ struct WorkerLink {
     std::shared_ptr<DeviceLinkState> state = std::make_shared<DeviceLinkState>();
     std::shared_ptr<SharedBridge> bridge;
     std::unique_ptr<USBThread> worker;
-    // The BLE link state machine, as the BLE link window runs it.
-    std::unique_ptr<BleLinkRunner> bleLink;
 
     ~WorkerLink() {
-        if (bleLink) bleLink->Stop();
         if (worker) worker->Close();
     }
 
@@ -84,9 +81,12 @@ std::optional<std::string> Link(const LinkOptions& o, WorkerLink& link, int& exi
     link.bridge = std::make_shared<SharedBridge>(std::move(*made), clock);
     link.state->ApplyStartupValues();
     link.worker = std::make_unique<USBThread>(link.state, link.bridge);
+    // No BLE link window here: the worker runs the BLE link state machine
+    // between its cycles.
+    auto bleLink = std::make_shared<BleLinkRunner>(link.state, link.bridge);
+    bleLink->Start();
+    link.worker->SetIdleHook([bleLink] { bleLink->RunDue(); });
     link.worker->Start();
-    link.bleLink = std::make_unique<BleLinkRunner>(link.state, link.bridge);
-    link.bleLink->Start();
 
     exit = kExitNoDevice;
     const auto waitFor = [&](auto condition, std::chrono::seconds limit) {

@@ -127,6 +127,16 @@ milliseconds BleLinkMachine::Step() {
             SetState(kBleScanning);
             return kScanInterval;
         case kBleLinked:
+            // The worker clears BleLinked when the dongle reports the link
+            // terminated. The event itself may have been overwritten by a
+            // later one before it was taken (during a download the window
+            // rarely gets the bridge): the flag still tells, and the machine
+            // starts over.
+            if (!state_.BleLinked.load()) {
+                Log("Terminated");
+                SetState(kBleTerminated);
+                return kRetryInterval;
+            }
             return kLinkedInterval;
         case kBleScanning:
         case kBleConnecting:

@@ -49,33 +49,4 @@ BleLinkRunner::BleLinkRunner(std::shared_ptr<DeviceLinkState> state,
       timers_(bridge_->clock()),
       machine_(*state_, bridge_->clock(), port_, timers_) {}
 
-BleLinkRunner::~BleLinkRunner() {
-    Stop();
-}
-
-void BleLinkRunner::Start(bool thread) {
-    machine_.Start();
-    if (thread && !thread_.joinable())
-        thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-}
-
-void BleLinkRunner::Stop() {
-    if (!thread_.joinable()) return;
-    thread_.request_stop();
-    thread_.join();
-}
-
-void BleLinkRunner::Run(std::stop_token stop) {
-    Clock& clock = bridge_->clock();
-    constexpr Duration kLongestNap = std::chrono::milliseconds(50);
-    while (!stop.stop_requested()) {
-        timers_.RunDue(machine_);
-        Duration nap = kLongestNap;
-        if (const auto due = timers_.NextDue())
-            nap = std::clamp<Duration>(*due - clock.Now(), Duration(0), kLongestNap);
-        // Never a zero nap: a fake clock moves only when someone sleeps.
-        clock.SleepFor(std::max<Duration>(nap, std::chrono::milliseconds(1)), stop);
-    }
-}
-
 }  // namespace halvaro::device

@@ -1,15 +1,13 @@
 // The BLE link state machine without a window: its two timers kept on a
 // Clock, for halvaro-cli and the tests. RunDue fires the timers whose time
-// has come; Start runs that on a thread of its own until Stop.
-//
-// The machine is not thread-safe: once started, only the runner's thread
-// touches it (read the shared state instead).
+// has come; the caller runs it often, from one thread (the worker's idle
+// hook, USBThread::SetIdleHook, keeps it in step with the worker's clock,
+// virtual time included). The machine is not thread-safe: read the shared
+// state from elsewhere.
 #pragma once
 
 #include <memory>
 #include <optional>
-#include <stop_token>
-#include <thread>
 
 #include "device/ble_link_machine.h"
 
@@ -37,27 +35,21 @@ private:
 class BleLinkRunner {
 public:
     BleLinkRunner(std::shared_ptr<DeviceLinkState> state, std::shared_ptr<SharedBridge> bridge);
-    ~BleLinkRunner();
     BleLinkRunner(const BleLinkRunner&) = delete;
     BleLinkRunner& operator=(const BleLinkRunner&) = delete;
 
-    // Starts the machine's timers and, with `thread`, a thread that fires
-    // them on time; without it the caller calls RunDue.
-    void Start(bool thread = true);
-    void Stop();
+    // Starts the machine's timers.
+    void Start() { machine_.Start(); }
     bool RunDue() { return timers_.RunDue(machine_); }
     std::optional<TimePoint> NextDue() const { return timers_.NextDue(); }
     BleLinkMachine& machine() { return machine_; }
 
 private:
-    void Run(std::stop_token stop);
-
     std::shared_ptr<DeviceLinkState> state_;
     std::shared_ptr<SharedBridge> bridge_;
     BridgeDonglePort port_;
     ClockLinkTimers timers_;
     BleLinkMachine machine_;
-    std::jthread thread_;
 };
 
 }  // namespace halvaro::device

@@ -457,7 +457,6 @@ void RunDongleDownload(WorkerContext& c) {
                      fmt::format("only the first {} records can be read through the dongle",
                                  kMaxDongleRecords));
     const DownloadTarget& words = run.target();
-    int retries = 0;
     const auto stop = [&](const std::string& why) {
         run.Stopped(why);
         Finish(s, kResultFailed);
@@ -471,6 +470,10 @@ void RunDongleDownload(WorkerContext& c) {
         const std::uint32_t length = ReadU32LE(header, hdr::kSampleDataLength);
         s.CurrentRecordNumber.store(i + 1);
         s.ProgressPercent.store(0);
+        // The bound on pages asked for again holds per record: counted over
+        // the whole download, a long download on a link that loses a few
+        // packets would fail however well each record comes through.
+        int retries = 0;
         if (length > kMaxSampleDataBytes ||
             (skip + length + kRecordTailSize + kPageSize - 1) / kPageSize > kMaxDonglePages) {
             run.NotSaved(SizeTooLarge(length));
@@ -495,7 +498,8 @@ void RunDongleDownload(WorkerContext& c) {
             if (s.AbortRequest.exchange(false)) return stop("the download was cancelled");
             if (retries > kMaxPageRetries)
                 return stop(
-                    fmt::format("more than {} pages had to be asked for again", kMaxPageRetries));
+                    fmt::format("more than {} pages of record {} had to be asked for again",
+                                kMaxPageRetries, i + 1));
             if (c.stop.stop_requested()) return stop("the program is closing");
             if (BridgeGone(link)) return stop("the monitor was disconnected");
             if (BleLinkLost(s)) return stop("the BLE link to the monitor was lost");

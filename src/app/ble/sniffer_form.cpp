@@ -8,6 +8,7 @@
 
 #include "app/texts.h"
 #include "device/link_state.h"
+#include "device/shared_bridge.h"
 
 namespace halvaro::app {
 
@@ -73,7 +74,8 @@ TSnifferForm::TSnifferForm(device::DeviceLinkState* state, device::SharedBridge*
         return;
     }
     port_ = std::make_unique<device::BridgeDonglePort>(*bridge, *state);
-    machine_ = std::make_unique<device::BleLinkMachine>(*state, bridge->clock(), *port_, *this);
+    device::LinkTimers& timers = *this;
+    machine_ = std::make_unique<device::BleLinkMachine>(*state, bridge->clock(), *port_, timers);
 
     connect(Timer1, &QTimer::timeout, this, [this] {
         machine_->Timer1Timer();

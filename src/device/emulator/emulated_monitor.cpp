@@ -217,7 +217,7 @@ void EmulatedMonitor::Reconnect(TimePoint now) {
     partialFrame_.clear();
     disconnectAt_.reset();
     deviceBaud_ = NormalBaud();
-    linked_ = channelOpen_ = scanned_ = false;
+    linked_ = channelOpen_ = scanned_ = linkDropped_ = false;
     lastFrame_ = lastReceive_ = now;
 }
 
@@ -478,6 +478,7 @@ void EmulatedMonitor::ProcessDongleFrame(const Frame& f, TimePoint at) {
                 !linked_)
                 Schedule(at + kLinkTime, [this](TimePoint t) {
                     linked_ = true;
+                    linkDropped_ = false;
                     ++linkGeneration_;
                     SendEvent({kEventLinked}, t);
                 });
@@ -490,15 +491,7 @@ void EmulatedMonitor::ProcessDongleFrame(const Frame& f, TimePoint at) {
             if (linked_) {
                 channelOpen_ = true;
                 SendEvent({kEventDataWritten, 1}, at + std::chrono::milliseconds(50));
-                if (faults_.dropLinkAfter) {
-                    const int generation = linkGeneration_;
-                    Schedule(at + *std::exchange(faults_.dropLinkAfter, std::nullopt),
-                             [this, generation](TimePoint t) {
-                                 if (!linked_ || generation != linkGeneration_) return;
-                                 linked_ = channelOpen_ = false;
-                                 SendEvent({kEventTerminated}, t);
-                             });
-                }
+
             } else {
                 SendEvent({kEventText, 'N', 'O', ' ', 'L', 'I', 'N', 'K'}, at + kReplyLatency);
             }
@@ -506,11 +499,25 @@ void EmulatedMonitor::ProcessDongleFrame(const Frame& f, TimePoint at) {
         case kDongleDeviceCommand:
             if (channelOpen_)
                 ProcessDeviceCommand(f, at + kBleLatency);
+            else if (linkDropped_)
+                SendEvent({kEventTerminated}, at + kReplyLatency);  // still no link
             else
                 SendEvent({kEventText, 'N', 'O', ' ', 'L', 'I', 'N', 'K'}, at + kReplyLatency);
             break;
         default:
             break;
+    }
+    // A link drop asked for counts from the channel's opening, or from the
+    // first frame after it was asked for while the channel was open.
+    if (channelOpen_ && faults_.dropLinkAfter) {
+        const int generation = linkGeneration_;
+        Schedule(at + *std::exchange(faults_.dropLinkAfter, std::nullopt),
+                 [this, generation](TimePoint t) {
+                     if (!linked_ || generation != linkGeneration_) return;
+                     linked_ = channelOpen_ = false;
+                     linkDropped_ = true;
+                     SendEvent({kEventTerminated}, t);
+                 });
     }
 }
 

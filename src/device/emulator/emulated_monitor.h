@@ -69,9 +69,10 @@ struct FaultPlan {
     // the monitor; "no-5c" finds only the neighbour, "no-devices" nothing.
     bool scanWithout5C = false;
     bool scanFindsNothing = false;
-    // Dongle route, once: this long after the data channel opens, the radio
-    // link drops (the dongle reports it terminated and carries nothing more
-    // until linked again).
+    // Dongle route, once: this long after the data channel opens (or, set
+    // while it is open, after the next frame), the radio link drops: the
+    // dongle reports it terminated, and answers every command it is asked
+    // to carry with that report until linked again.
     std::optional<std::chrono::milliseconds> dropLinkAfter;
 };
 
@@ -172,6 +173,7 @@ private:
     std::uint64_t sentBytes_ = 0;
     std::optional<TimePoint> disconnectAt_;
     bool linked_ = false, channelOpen_ = false, scanned_ = false;
+    bool linkDropped_ = false;  // the link dropped: carried commands hear it terminated
     int linkGeneration_ = 0;  // counts links, so a drop meant for one spares the next
     std::mt19937 faultRandom_{20240520};  // fixed seed: the same losses every run
 };
