@@ -584,6 +584,9 @@ void TECGMain::Timer1Timer() {
         seenUsbLinked_ = usb;
         imgUsb->setPicture(usb ? Picture::usb_o : Picture::usb_x);
     }
+    // The BLE picture (the way to the BLE link window) shows on the dongle
+    // route only.
+    if (imgBLE->isVisibleTo(this) != link_->BleMode()) imgBLE->setVisible(link_->BleMode());
     const bool ble = link_->BleLinked();
     if (ble != seenBleLinked_) {
         seenBleLinked_ = ble;

@@ -74,10 +74,10 @@ void BleLinkMachine::Log(std::string text) {
     ++revision_;
 }
 
-void BleLinkMachine::Send(DongleCommand command, std::uint8_t row) {
-    // A command that does not go out shows in the machine's next steps (no
-    // event comes); there is nothing else to do about it here.
-    port_.Send(command, row);
+bool BleLinkMachine::Send(DongleCommand command, std::uint8_t row) {
+    // Apart from the scan, a command that does not go out shows in the
+    // machine's next steps (no event comes).
+    return port_.Send(command, row);
 }
 
 void BleLinkMachine::SelectRow(int row) {
@@ -120,10 +120,12 @@ milliseconds BleLinkMachine::Step() {
     switch (now) {
         case kBleTerminated:
             Log(StateName(now));
-            Send(kDongleScan);
             devices_.clear();
             selectedRow_ = -1;
             ++revision_;
+            // A scan that never reached the dongle (it is being replugged)
+            // is not waited out for 12 s: the next try comes in a second.
+            if (!Send(kDongleScan)) return kStartInterval;
             SetState(kBleScanning);
             return kScanInterval;
         case kBleLinked:

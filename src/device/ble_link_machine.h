@@ -141,7 +141,7 @@ private:
     void SetTimer1(std::chrono::milliseconds interval, bool enabled = true);
     void SetUiTimer(bool enabled);
     void Log(std::string text);
-    void Send(DongleCommand command, std::uint8_t row = 0);
+    bool Send(DongleCommand command, std::uint8_t row = 0);
 
     DeviceLinkState& state_;
     Clock& clock_;

@@ -28,10 +28,11 @@ public:
     bool Send(DongleCommand command, std::uint8_t row) override {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now());
         sent.push_back({ms.count(), command, command == kDongleLink ? row : 0});
-        return true;
+        return !unplugged;
     }
     std::optional<DongleEventRecord> TakeEvent() override { return state_.TakeDongleEvent(); }
     std::vector<SentCommand> sent;
+    bool unplugged = false;
 
 private:
     DeviceLinkState& state_;
@@ -208,6 +209,16 @@ TEST(BleLinkMachine, AStateResetByTheWorkerDropsThePendingRequest) {
     rig.state.BleLinkState.store(kBleTerminated);  // the bridge was closed meanwhile
     rig.Run(1700);
     EXPECT_EQ(rig.port.sent, (std::vector<SentCommand>{{1000, 1}, {1610, 1}}));
+}
+
+TEST(BleLinkMachine, AScanThatDoesNotGoOutIsTriedAgainWithinASecond) {
+    Rig rig;
+    rig.port.unplugged = true;
+    rig.Run(2500);
+    rig.port.unplugged = false;
+    rig.Run(3500);
+    EXPECT_EQ(rig.port.sent, (std::vector<SentCommand>{{1000, 1}, {2000, 1}, {3000, 1}}));
+    EXPECT_EQ(rig.machine.state(), kBleScanning);
 }
 
 TEST(BleLinkMachine, ButtonsSendTheDongleCommands) {
