@@ -21,6 +21,7 @@
 
 #include "app/about.h"
 #include "app/ble/sniffer_form.h"
+#include "app/bp_print_flow.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
@@ -708,6 +709,10 @@ void TECGMain::imgPrintClick() {
         PrintEcgRecordings();
 }
 
+void TECGMain::PrintBpReport() {
+    OpenBpReport(*bpViews_, session_, *messageBox_, this, printDialog_);
+}
+
 void TECGMain::PrintEcgRecordings() {
     PrintTickedEcgRecords(DataList, session_, pnlECG->viewSettings().zoomLevel(), *messageBox_,
                           this, printDialog_);
@@ -1187,7 +1192,6 @@ void TECGMain::ShowSettingsWindow(int modelCode) {
 
 // --- LATER: views and dialogs that other work fills in -----------------
 
-void TECGMain::PrintBpReport() {}
 void TECGMain::ApplyAveragesWindowLanguage() {
     bpViews_->averagesWindow().FormCreate();
 }

@@ -203,7 +203,9 @@ namespace halvaro::app {
     X(TextRhythmStatisticsLine, "RR %1 ms  SDNN %2 ms  RMSSD %3 ms  pNN50 %4 %")               \
     X(TextRhythmStatisticsDetail,                                                              \
       "Heart rate %1 to %3 bpm, mean %2 bpm, from %4 normal "                                  \
-      "intervals")                                                                          \
+      "intervals")                                                                             \
+    X(TextBloodPressureReport, "Blood Pressure Report")                                        \
+    X(TextReportPrintFailed, "The report could not be printed.")                               \
     X(TextBleLinkCaption, "SnifferForm")                                                       \
     X(TextBleTest, "Test")                                                                     \
     X(TextBleScan, "Scan")                                                                     \

@@ -112,19 +112,36 @@ TrendResult ComputeTrend(BpDayCache& cache, RangeMode mode, Date date) {
     return trend;
 }
 
+TrendFrame ScreenTrendFrame(RangeMode mode, int width, int height) {
+    TrendFrame f;
+    f.left = 53;
+    f.plotWidth = static_cast<float>(width - 80);
+    f.dotShift = 2;
+    f.bpTop = 10;
+    f.bpHeight = static_cast<float>(height - 223);
+    f.pulseTop = static_cast<float>(height - 213);
+    f.pulseHeight = 180;
+    f.markerRadius = static_cast<float>(GeometryOf(mode).markerRadius);
+    return f;
+}
+
 TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown, int width,
                         int height) {
-    TrendLayout layout;
+    TrendLayout layout = LayoutTrend(trend, shown, ScreenTrendFrame(trend.mode, width, height));
     layout.width = width;
     layout.height = height;
-    const TrendRangeGeometry g = GeometryOf(trend.mode);
+    return layout;
+}
+
+TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown,
+                        const TrendFrame& frame) {
+    TrendLayout layout;
     const int n = static_cast<int>(trend.columns.size());
-    const int plotWidth = width - 80;
-    const int bpMax = trend.axis.bpMax, pulseMax = trend.axis.pulseMax;
+    const int wholePlotWidth = static_cast<int>(frame.plotWidth);
+    const float bpMax = static_cast<float>(trend.axis.bpMax);
+    const float pulseMax = static_cast<float>(trend.axis.pulseMax);
     const auto yOf = [&](float v) {
-        return static_cast<int>(static_cast<float>(height - 223) * (static_cast<float>(bpMax) - v) /
-                                    static_cast<float>(bpMax - 40) +
-                                10.0f);
+        return static_cast<int>(frame.bpHeight * (bpMax - v) / (bpMax - 40.0f) + frame.bpTop);
     };
     for (int k = 0; k < n && k < 30; ++k)
         for (int p = 0; p < kDayPeriodCount; ++p) {
@@ -135,19 +152,19 @@ TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown, int
             TrendDot dot;
             dot.column = k;
             dot.period = p;
-            dot.x = static_cast<float>(plotWidth) * static_cast<float>(k) / static_cast<float>(n) +
-                    53.0f + static_cast<float>((p * plotWidth) / n / 4) + 2.0f;
+            dot.x = frame.plotWidth * static_cast<float>(k) / static_cast<float>(n) + frame.left +
+                    static_cast<float>((p * wholePlotWidth) / n / 4) + frame.dotShift;
             dot.ySystolic = yOf(cell.systolic);
             dot.yDiastolic = yOf(cell.diastolic);
             if (cell.pulse > 0)
-                dot.yPulse = static_cast<int>(180.0f * (static_cast<float>(pulseMax) - cell.pulse) /
-                                                  static_cast<float>(pulseMax - 20) +
-                                              static_cast<float>(height - 213));
+                dot.yPulse = static_cast<int>(frame.pulseHeight * (pulseMax - cell.pulse) /
+                                                  (pulseMax - 20.0f) +
+                                              frame.pulseTop);
             TrendHitSlot& hit = layout.hits[static_cast<std::size_t>(k * 4 + p)];
             hit.used = true;
             hit.left = static_cast<int>(dot.x);
             hit.top = dot.ySystolic;
-            hit.right = static_cast<int>(dot.x + static_cast<float>(g.markerRadius));
+            hit.right = static_cast<int>(dot.x + frame.markerRadius);
             hit.bottom = dot.yDiastolic;
             hit.systolic = static_cast<int>(cell.systolic);
             hit.diastolic = static_cast<int>(cell.diastolic);

@@ -96,8 +96,27 @@ struct TrendLayout {
     std::array<TrendHitSlot, kTrendSlotCount> hits{};
 };
 
+// Where a chart's plot lies, in the units of its drawing (pixels of the
+// panel's bitmap, or dots of a printed page). A dot of column k and period
+// p stands at x = plotWidth k / N + left + dotShift + ((p plotWidth) / N) / 4
+// (the period offset in whole units); a value v of the BP band at
+// y = bpTop + bpHeight (B - v) / (B - 40), of the pulse band at
+// y = pulseTop + pulseHeight (P - v) / (P - 20), both truncated.
+struct TrendFrame {
+    float left = 53;
+    float plotWidth = 0;
+    float dotShift = 2;
+    float bpTop = 10, bpHeight = 0;
+    float pulseTop = 0, pulseHeight = 180;
+    float markerRadius = 0;  // the width of a dot's hit area
+};
+// The panel's frame for a chart W x H pixels.
+TrendFrame ScreenTrendFrame(RangeMode mode, int width, int height);
+
 // Dots of the shown periods whose SYS and DIA averages are both non-zero.
 TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown, int width, int height);
+TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown,
+                        const TrendFrame& frame);
 
 // The first slot whose rectangle holds the point; -2 for none.
 int HitSlotAt(const TrendLayout& layout, int x, int y);

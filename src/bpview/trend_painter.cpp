@@ -12,12 +12,16 @@ namespace halvaro::bpview {
 
 namespace {
 
-constexpr int kLeft = 53;  // the plot's left edge
-
 void FillCircle(QPainter& p, QPointF centre, qreal radius, QRgb colour) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(colour));
     p.drawEllipse(centre, radius, radius);
+}
+
+QPen LinePen(QRgb colour, double width, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(QColor::fromRgba(colour), width, style);
+    if (width > 1) pen.setCapStyle(Qt::FlatCap);
+    return pen;
 }
 
 }  // namespace
@@ -28,10 +32,23 @@ void DrawEmptyRangeText(QPainter& p, const QRectF& area, const QString& text) {
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
-float TrendPainter::ColumnX(int s) const {
+TrendChartGeometry TrendChartGeometry::Screen(bp::RangeMode mode, int width, int height) {
+    TrendChartGeometry g;
+    g.frame = bp::ScreenTrendFrame(mode, width, height);
+    g.bpGridRight = width - 28;
+    g.pulseGridRight = width - 27;
+    g.axisFont = ChartFont(11);
+    g.columnLabelTop = height - 28;
+    g.separatorFont = ChartFont(11);
+    g.markerRadius = bp::GeometryOf(mode).markerRadius;
+    g.pulseDotOffset = bp::GeometryOf(mode).pulseDotOffset;
+    return g;
+}
+
+double TrendPainter::ColumnX(int s) const {
     const int n = static_cast<int>(trend_.columns.size());
-    return static_cast<float>(layout_.width - 80) * static_cast<float>(s) / static_cast<float>(n) +
-           54.0f;
+    return static_cast<float>(g_.frame.plotWidth) * static_cast<float>(s) / static_cast<float>(n) +
+           static_cast<float>(g_.frame.left + g_.columnShift);
 }
 
 void TrendPainter::Paint(QPainter& p, bool background) const {
@@ -39,8 +56,10 @@ void TrendPainter::Paint(QPainter& p, bool background) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     if (background) p.drawPixmap(0, 0, widgets::LoadPicture(widgets::Picture::bp_view1_bg));
-    if (layout_.dots.empty()) {
-        DrawEmptyRangeText(p, QRectF(kLeft, 10, layout_.width - 80, layout_.height - 43),
+    if (layout_.dots.empty() && g_.showEmptyText) {
+        DrawEmptyRangeText(p,
+                           QRectF(g_.frame.left, g_.frame.bpTop, g_.frame.plotWidth,
+                                  BandsBottom() - g_.frame.bpTop),
                            texts_.emptyRange);
         p.restore();
         return;
@@ -49,94 +68,138 @@ void TrendPainter::Paint(QPainter& p, bool background) const {
     DrawColumnLabels(p);
     DrawSeparators(p);
     DrawDots(p);
+    DrawFrames(p);
     p.restore();
 }
 
 void TrendPainter::DrawTrendAxes(QPainter& p, int bpMax, int pulseMax) const {
-    const int w = layout_.width, h = layout_.height;
-    const QFont font = ChartFont(11);
-    const QFontMetrics metrics(font);
+    const bp::TrendFrame& f = g_.frame;
+    const double left = f.left;
+    const QFontMetrics metrics(g_.axisFont, p.device());
     const int textHeight = metrics.height();
-    p.setFont(font);
-    const QPen grid(QColor::fromRgba(kGridColour), 1);
-    const QPen axis(QColor::fromRgba(kAxisColour), 1);
-    const auto label = [&](int y, int value, Qt::Alignment vertical) {
+    p.setFont(g_.axisFont);
+    const QPen grid = LinePen(kGridColour, g_.lineWidth);
+    const QPen axis = LinePen(g_.tickColour, g_.lineWidth);
+    const auto label = [&](double y, int value, bool pulse) {
         const QString text = QString::number(value);
-        const int width = metrics.horizontalAdvance(text);
-        p.setPen(axis);
-        p.drawText(QRectF(kLeft - width - 20, y - textHeight / 2, 40, 20),
-                   Qt::AlignHCenter | vertical, text);
+        p.setPen(QColor::fromRgba(kAxisColour));
+        p.setOpacity(g_.labelOpacity);
+        if (g_.labelRight) {
+            p.drawText(QRectF(*g_.labelRight - 1000, y - 500, 1000, 1000),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, text);
+        } else {
+            const int width = metrics.horizontalAdvance(text);
+            p.drawText(QRectF(left - width - 20, y - textHeight / 2, 40, 20),
+                       Qt::AlignHCenter | (pulse ? Qt::AlignTop : Qt::AlignVCenter), text);
+        }
+        p.setOpacity(1);
     };
     const bool antialias = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing, false);
 
     const int nBp = (bpMax - 40) / 20;
     for (int i = 0; i < nBp; ++i) {
-        const int y = static_cast<int>(static_cast<double>(h - 223) * i / nBp + 10);
+        const int y = static_cast<int>(static_cast<double>(f.bpHeight) * i / nBp + f.bpTop);
         if (i > 0) {
             p.setPen(grid);
-            p.drawLine(kLeft, y, w - 28, y);
+            p.drawLine(QLineF(left, y, g_.bpGridRight, y));
             p.setPen(axis);
-            p.drawLine(kLeft, y, kLeft - 4, y);
+            p.drawLine(QLineF(left, y, left - g_.tickLength, y));
         }
-        label(y, (bpMax - 40) / nBp * (nBp - i) + 40, Qt::AlignVCenter);
+        label(y, (bpMax - 40) / nBp * (nBp - i) + 40, false);
     }
     const int nPulse = (pulseMax - 20) / 20;
     for (int j = 1; j < nPulse; ++j) {
-        const int y = static_cast<int>(180.0 * j / nPulse + (h - 213));
+        const int y =
+            static_cast<int>(static_cast<double>(f.pulseHeight) * j / nPulse + f.pulseTop);
         p.setPen(grid);
-        p.drawLine(kLeft, y, w - 27, y);
+        p.drawLine(QLineF(left, y, g_.pulseGridRight, y));
         p.setPen(axis);
-        p.drawLine(kLeft, y, kLeft - 4, y);
-        label(y, (pulseMax - 20) / nPulse * (nPulse - j) + 20, Qt::AlignTop);
+        p.drawLine(QLineF(left, y, left - g_.tickLength, y));
+        label(y, (pulseMax - 20) / nPulse * (nPulse - j) + 20, true);
     }
     p.setRenderHint(QPainter::Antialiasing, antialias);
 }
 
+void TrendPainter::DrawFrames(QPainter& p) const {
+    if (g_.frameWidth <= 0) return;
+    const bp::TrendFrame& f = g_.frame;
+    p.setBrush(Qt::NoBrush);
+    QPen pen = LinePen(kPulseLineColour, g_.frameWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.drawRect(QRectF(f.left, f.bpTop, f.plotWidth, f.pulseTop - f.bpTop));
+    p.drawRect(QRectF(f.left, f.pulseTop, f.plotWidth, BandsBottom() - f.pulseTop));
+}
+
 void TrendPainter::DrawColumnLabels(QPainter& p) const {
     const int n = static_cast<int>(trend_.columns.size());
-    const int h = layout_.height;
-    const float halfColumn = static_cast<float>(layout_.width - 80) / static_cast<float>(2 * n);
-    p.setFont(ChartFont(11));
-    p.setPen(QColor::fromRgba(kAxisColour));
+    const double bottom = BandsBottom();
+    const float halfColumn = g_.frame.plotWidth / static_cast<float>(2 * n);
+    p.setFont(g_.axisFont);
     const bool year = trend_.mode == bp::RangeMode::Year;
     const int firstMonth = static_cast<int>(static_cast<unsigned>(trend_.date.month()));
+    const QPen tick = LinePen(g_.tickColour, g_.lineWidth);
     for (int s = 1; s <= n; ++s) {
-        const float x = ColumnX(s);
+        const double x = ColumnX(s);
         const auto& column = trend_.columns[static_cast<std::size_t>(s - 1)];
         const QString text =
             year ? texts_.monthAbbreviations[static_cast<std::size_t>((firstMonth + s - 2) % 12)]
                  : QString::number(static_cast<unsigned>(column.date.day()));
-        p.drawText(QRectF(x - halfColumn - 30, h - 28, 60, 20), Qt::AlignHCenter | Qt::AlignTop,
-                   text);
-        if (s < n) p.drawLine(QPointF(x, h - 33), QPointF(x, h - 29));
+        p.setPen(QColor::fromRgba(kAxisColour));
+        p.setOpacity(g_.labelOpacity);
+        p.drawText(QRectF(x - halfColumn - 500, g_.columnLabelTop, 1000, 20),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
+        p.setOpacity(1);
+        p.setPen(tick);
+        if (s < n) p.drawLine(QPointF(x, bottom), QPointF(x, bottom + g_.columnTickLength));
     }
 }
 
 void TrendPainter::DrawSeparators(QPainter& p) const {
-    const int h = layout_.height;
+    const double top = g_.frame.bpTop, bottom = BandsBottom();
     const QColor colour = QColor::fromRgba(kSeparatorColour);
-    p.setFont(ChartFont(11));
-    for (const bp::TrendSeparator& s : bp::TrendSeparators(trend_.mode, trend_.date)) {
-        const float x = ColumnX(s.boundary);
-        p.setPen(QPen(colour, 1, Qt::DashLine));
-        p.drawLine(QPointF(x, 10), QPointF(x, h - 33));
+    const int n = static_cast<int>(trend_.columns.size());
+    std::vector<bp::TrendSeparator> separators = bp::TrendSeparators(trend_.mode, trend_.date);
+    if (g_.separatorAtRightEnd && n > 0) {
+        // The page also marks the end of the month (or year) its last column closes.
+        const bp::Date last = trend_.columns.back().date;
+        if (trend_.mode == bp::RangeMode::Year) {
+            if (last.month() == std::chrono::December)
+                separators.push_back({n, true, {}, static_cast<int>(last.year()) + 1});
+        } else if (const bp::Date next = bp::AddDays(last, 1); next.day() == std::chrono::day(1)) {
+            separators.push_back({n, false, next, 0});
+        }
+    }
+    p.setFont(g_.separatorFont);
+    for (const bp::TrendSeparator& s : separators) {
+        const double x = ColumnX(s.boundary);
+        p.setPen(LinePen(kSeparatorColour, g_.separatorWidth, Qt::DashLine));
+        p.drawLine(QPointF(x, top), QPointF(x, bottom));
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
-        const QPointF triangle[] = {{x + 7, 25}, {x + 7, 33}, {x + 11, 29}};
+        QPointF triangle[3];
+        for (std::size_t i = 0; i < 3; ++i) triangle[i] = QPointF(x, top) + g_.separatorTriangle[i];
         p.drawPolygon(triangle, 3);
         const QString text = s.yearMark
                                  ? QString::number(s.newYear)
                                  : texts_.monthNames[static_cast<unsigned>(s.newMonth.month()) - 1];
         // A darker grey than the line so the month name stays readable.
-        p.setPen(colour.darker(150));
-        p.drawText(QRectF(x + 16, 22, 200, 20), Qt::AlignLeft | Qt::AlignTop, text);
+        p.setPen(g_.separatorLabelColour ? QColor::fromRgba(*g_.separatorLabelColour)
+                                         : colour.darker(150));
+        p.setOpacity(g_.separatorLabelOpacity);
+        const QPointF at = QPointF(x, top) + g_.separatorLabel;
+        p.drawText(QRectF(at.x(), at.y(), 2000, 20),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+        p.setOpacity(1);
     }
 }
 
 void TrendPainter::DrawDots(QPainter& p) const {
-    const int k = bp::GeometryOf(trend_.mode).markerRadius;
-    const int q = bp::GeometryOf(trend_.mode).pulseDotOffset;
+    const double k = g_.markerRadius;
+    const double q = g_.pulseDotOffset;
+    // K / 2 in whole units, as the panel has always placed the pulse point.
+    const double halfK = static_cast<int>(k) / 2;
     QPainterPath pulse;
     for (const bp::TrendDot& dot : layout_.dots) {
         const QRgb colour = kPeriodColours[static_cast<std::size_t>(dot.period)];
@@ -144,19 +207,19 @@ void TrendPainter::DrawDots(QPainter& p) const {
         FillCircle(p, {x, static_cast<qreal>(dot.ySystolic)}, k, colour);
         FillCircle(p, {x, static_cast<qreal>(dot.yDiastolic)}, k, colour);
         if (!dot.yPulse) continue;
-        const QPointF point(dot.x + static_cast<float>(k / 2), *dot.yPulse);
+        const QPointF point(dot.x + halfK, *dot.yPulse);
         if (pulse.elementCount() == 0)
             pulse.moveTo(point);
         else
             pulse.lineTo(point);
     }
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgba(kPulseLineColour), 1));
+    p.setPen(QPen(QColor::fromRgba(kPulseLineColour), g_.pulseLineWidth));
     p.drawPath(pulse);
     for (const bp::TrendDot& dot : layout_.dots) {
         if (!dot.yPulse) continue;
-        FillCircle(p, {dot.x + static_cast<float>(k / 2 - q), static_cast<qreal>(*dot.yPulse - q)},
-                   k, kPeriodColours[static_cast<std::size_t>(dot.period)]);
+        FillCircle(p, {dot.x + halfK - q, static_cast<qreal>(*dot.yPulse) - q}, k,
+                   kPeriodColours[static_cast<std::size_t>(dot.period)]);
     }
 }
 

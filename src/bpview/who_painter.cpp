@@ -10,12 +10,6 @@
 
 namespace halvaro::bpview {
 
-namespace {
-constexpr QPointF kRingCentre(179, 120);
-constexpr qreal kRingOuter = 75;
-constexpr qreal kRingInner = 38;
-}  // namespace
-
 void WhoPainter::Paint(QPainter& p, bool background) const {
     p.save();
     if (background) p.drawPixmap(0, 0, widgets::LoadPicture(widgets::Picture::bp_view3_bg));
@@ -32,13 +26,14 @@ void WhoPainter::DrawRing(QPainter& p) const {
         who_.percentages.begin(), who_.percentages.end(), [](int q) { return q > 0; }));
     // Angles grow clockwise on screen; Qt's grow counter-clockwise.
     double angle = -45;
-    const QRectF outer(kRingCentre.x() - kRingOuter, kRingCentre.y() - kRingOuter, 2 * kRingOuter,
-                       2 * kRingOuter);
+    const QPointF centre = ring_.centre;
+    const qreal radius = ring_.outerRadius;
+    const QRectF outer(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     for (std::size_t c = 0; c < bp::kWhoClassCount; ++c) {
         const int q = who_.percentages[c];
         if (q == 0) continue;
         const double share = (360.0 - 2 * used) * q / 100.0;
-        QPainterPath slice(kRingCentre);
+        QPainterPath slice(centre);
         slice.arcTo(outer, -(angle + 2), -(share - 2));
         slice.closeSubpath();
         p.setBrush(QColor::fromRgba(kWhoChartColours[c]));
@@ -46,7 +41,7 @@ void WhoPainter::DrawRing(QPainter& p) const {
         angle += share + 2;
     }
     p.setBrush(Qt::white);
-    p.drawEllipse(kRingCentre, kRingInner, kRingInner);
+    p.drawEllipse(centre, ring_.innerRadius, ring_.innerRadius);
     p.restore();
 }
 

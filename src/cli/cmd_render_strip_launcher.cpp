@@ -1,4 +1,4 @@
-// halvaro-cli render-strip, print-ecg and texts: drawing and reading the
+// halvaro-cli render-strip, print-ecg, bp-report and texts: drawing and reading the
 // language tables need the Qt libraries, which the other commands never
 // load. Both live in their own program, halvaro-render-strip, installed
 // beside halvaro-cli; these commands hand their arguments over to it
@@ -62,6 +62,14 @@ void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
     RegisterDrawingCommand(app, exitCode, "print-ecg",
                            "Write the ECG printout of record files as a PDF, one page per record.",
                            "  FILE.edf... -o OUT.pdf --documents DIR --user-index N [--zoom 1-4]");
+}
+
+void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
+    RegisterDrawingCommand(
+        app, exitCode, "bp-report",
+        "Write the BP report of a week, a month or a year as a one-page PDF.",
+        "  -o OUT.pdf --documents DIR --user-index N --from YYYY-MM-DD --range week|month|year "
+        "[--periods MDEN]");
 }
 
 void RegisterTextsCommand(CLI::App& app, int& exitCode) {

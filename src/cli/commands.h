@@ -22,6 +22,7 @@ void RegisterSummaryCommand(CLI::App& app, int& exitCode);
 // reads the language tables.
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 void RegisterPrintEcgCommand(CLI::App& app, int& exitCode);
+void RegisterBpReportCommand(CLI::App& app, int& exitCode);
 void RegisterTextsCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);    // devices, device-info
 void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
 #ifdef HALVARO_RENDER_STRIP
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
     halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
+    halvaro::cli::RegisterBpReportCommand(app, exitCode);
     halvaro::cli::RegisterTextsCommand(app, exitCode);
 #endif
     halvaro::cli::RegisterDevicesCommand(app, exitCode);

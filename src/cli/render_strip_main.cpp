@@ -1,5 +1,5 @@
 // halvaro-render-strip: the Qt half of `halvaro-cli render-strip`,
-// `halvaro-cli print-ecg` and `halvaro-cli texts`, kept apart so that halvaro-cli itself never
+// `halvaro-cli print-ecg`, `halvaro-cli bp-report` and `halvaro-cli texts`, kept apart so that halvaro-cli itself never
 // loads the Qt libraries.
 #include "cli/commands.h"
 
@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
     halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
+    halvaro::cli::RegisterBpReportCommand(app, exitCode);
     halvaro::cli::RegisterTextsCommand(app, exitCode);
     try {
         app.parse(argc, argv);

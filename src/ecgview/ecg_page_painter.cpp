@@ -87,6 +87,26 @@ PrintScale PrintScaleOf(const QPainter& painter) {
     return {static_cast<double>(device->logicalDpiX()), static_cast<double>(device->logicalDpiY())};
 }
 
+void PaintUserDetails(QPainter& p, const PrintScale& s, const EcgPageTexts& texts,
+                      const EcgPrintUser& user) {
+    p.setPen(QColor::fromRgba(kInkColour));
+    p.setFont(PageFont(kTextPoints));
+    TextAt(p, s, kCaptionX, 35, Caption(texts.userName));
+    TextAt(p, s, kValueX, 35, user.name);
+    TextAt(p, s, kCaptionX, 40, Caption(texts.gender));
+    if (user.genderCode == 0 || user.genderCode == 1)
+        TextAt(p, s, kValueX, 40, user.genderCode == 0 ? texts.male : texts.female);
+    TextAt(p, s, kCaptionX, 45, Caption(texts.birthDate));
+    TextAt(p, s, kValueX, 45, BirthDateText(user));
+    TextAt(p, s, kCaptionX, 50, Caption(texts.height));
+    TextAt(p, s, kValueX, 50, QStringLiteral("%1(%2)").arg(user.heightCm).arg(texts.cm));
+    TextAt(p, s, kCaptionX, 55, Caption(texts.weight));
+    TextAt(p, s, kValueX, 55, QStringLiteral("%1(%2)").arg(user.weightKg).arg(texts.kg));
+    TextAt(p, s, kCaptionX, 60, Caption(texts.bmi));
+    TextAt(p, s, kValueX, 60,
+           QString::fromStdString(users::FormatBmi(users::Bmi(user.heightCm, user.weightKg))));
+}
+
 EcgPagePainter::EcgPagePainter(EcgPageTexts texts) : texts_(std::move(texts)) {}
 
 void EcgPagePainter::Paint(QPainter& painter, const EcgPage& page) const {
@@ -117,23 +137,7 @@ void EcgPagePainter::PaintHeader(QPainter& p, const EcgPage& page, const PrintSc
     RuleAt(p, s, kFooterRuleY, PagePen(kInkColour, s.Dots(kFooterRuleDots)));
     RuleAt(p, s, kDashedRuleY, PagePen(kInkColour, s.Dots(kDashedRuleDots), Qt::DashLine));
 
-    p.setPen(QColor::fromRgba(kInkColour));
-    p.setFont(PageFont(kTextPoints));
-    const EcgPrintUser& user = page.user;
-    TextAt(p, s, kCaptionX, 35, Caption(texts_.userName));
-    TextAt(p, s, kValueX, 35, user.name);
-    TextAt(p, s, kCaptionX, 40, Caption(texts_.gender));
-    if (user.genderCode == 0 || user.genderCode == 1)
-        TextAt(p, s, kValueX, 40, user.genderCode == 0 ? texts_.male : texts_.female);
-    TextAt(p, s, kCaptionX, 45, Caption(texts_.birthDate));
-    TextAt(p, s, kValueX, 45, BirthDateText(user));
-    TextAt(p, s, kCaptionX, 50, Caption(texts_.height));
-    TextAt(p, s, kValueX, 50, QStringLiteral("%1(%2)").arg(user.heightCm).arg(texts_.cm));
-    TextAt(p, s, kCaptionX, 55, Caption(texts_.weight));
-    TextAt(p, s, kValueX, 55, QStringLiteral("%1(%2)").arg(user.weightKg).arg(texts_.kg));
-    TextAt(p, s, kCaptionX, 60, Caption(texts_.bmi));
-    TextAt(p, s, kValueX, 60,
-           QString::fromStdString(users::FormatBmi(users::Bmi(user.heightCm, user.weightKg))));
+    PaintUserDetails(p, s, texts_, page.user);
 
     TextAt(p, s, kRightCaptionX, 40, Caption(texts_.recordedFrom));
     TextAt(p, s, kRightValueX, 40, page.recordedFrom);

@@ -99,6 +99,12 @@ private:
     EcgPageTexts texts_;
 };
 
+// The user's lines of a printed page's header, 12 pt bold: captions at
+// 16 mm, values at 56 mm, from 35 mm down one line per 5 mm (name, gender,
+// birth date, height, weight, BMI). The BP report prints the same block.
+void PaintUserDetails(QPainter& painter, const PrintScale& scale, const EcgPageTexts& texts,
+                      const EcgPrintUser& user);
+
 // The scale of a painter's device: its logical resolution.
 PrintScale PrintScaleOf(const QPainter& painter);
 

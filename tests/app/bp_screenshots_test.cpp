@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -13,6 +18,7 @@
 #include "app/main_window.h"
 #include "app/welcome.h"
 #include "bpview/averages_window.h"
+#include "bpview/bp_report.h"
 #include "bpview/bp_views.h"
 #include "bpview/trend_panel.h"
 #include "config/app_config.h"
@@ -138,6 +144,68 @@ TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
     save(&main, QStringLiteral("35_bp_statistics_empty"));
 
     EXPECT_TRUE(script.done());
+}
+
+// The report dialog over the BP tab, and the printed page of a week, a
+// month (only mornings and evenings ticked) and a year, as PDF at 600 dpi
+// and as a picture at 300 dpi.
+TEST(BpScreenshots, ReportDialogAndPages) {
+    testing::TempDir docs;
+    const config::AppPaths paths = config::AppPathsFor(docs.path());
+    ASSERT_TRUE(testing::SeedAdaLovelace(paths));
+    const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
+    using namespace std::chrono;
+    testing::ImportRealisticBpLog(user, 2016y / January / 1d, 366, 6, 9);
+
+    const QDir dir(QStringLiteral(HALVARO_SCREENSHOT_DIR));
+    QDir().mkpath(dir.path());
+    bpview::TBPReport dialog;
+    dialog.FormCreate(QDate(2016, 3, 7));
+    dialog.PresetBpReport(QDate(2016, 3, 7), 1, {true, false, true, false});
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(dir.filePath(QStringLiteral("37_bp_report_dialog.png"))));
+    dialog.calTrendStBoxClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        dialog.grab().save(dir.filePath(QStringLiteral("38_bp_report_dialog_calendar.png"))));
+
+    bp::BpDayCache cache(user / "BPM");
+    users::UserRecord ada;
+    ada.setFirstName("Ada");
+    ada.setLastName("Lovelace");
+    ada.setHeightIndex(130);
+    ada.setWeightIndex(60);
+    const struct {
+        const char* name;
+        QDate date;
+        bp::RangeMode mode;
+        bp::PeriodFilter periods;
+    } pages[] = {
+        {"week", QDate(2016, 3, 7), bp::RangeMode::Week, bp::kAllPeriods},
+        {"month", QDate(2016, 2, 20), bp::RangeMode::Month, {true, false, true, false}},
+        {"year", QDate(2016, 3, 1), bp::RangeMode::Year, bp::kAllPeriods},
+    };
+    const bpview::BpReportTexts texts;
+    for (const auto& page : pages) {
+        const bpview::BpReportData data = bpview::LoadBpReport(
+            cache, ecgview::EcgPrintUser::Of(ada), page.date, page.mode, page.periods);
+        const QString base = QStringLiteral("39_bp_report_%1").arg(QLatin1String(page.name));
+        QPdfWriter pdf(dir.filePath(base + QStringLiteral(".pdf")));
+        pdf.setResolution(600);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        EXPECT_TRUE(bpview::PrintBpReportPage(pdf, data, texts));
+        QImage image(2490, 3510, QImage::Format_RGB32);
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            bpview::BpReportPainter(texts).Paint(p, data);
+        }
+        EXPECT_TRUE(image.save(dir.filePath(base + QStringLiteral(".png"))));
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
+#include "bpview/bp_report.h"
 #include "records/record_summary.h"
 #include "support/temp_dir.h"
 
@@ -153,6 +154,9 @@ TEST_F(TextWidths, EveryTextFitsItsControlInEveryLanguage) {
         Measure(&login, name);
         TfrmUser user(session);
         Measure(&user, name);
+        bpview::TBPReport report;
+        report.FormCreate(QDate(2016, 3, 7));
+        Measure(&report, name);
 
         // The device windows on an ECG recorder, and the BP monitor's settings.
         device::DeviceLinkState state;
