@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "device/link_state.h"
 #include "device/shared_bridge.h"
 
@@ -15,17 +17,15 @@ constexpr milliseconds kLinkedInterval{300};
 constexpr milliseconds kRetryInterval{100};
 constexpr milliseconds kSoon{10};
 
-// The names logged by the steps of states 0 and 2 to 6.
+// The names logged by the steps, by state (states 1 and 7 log nothing).
+constexpr std::array<const char*, 8> kStateNames = {
+    "BLE_TERMINATED",  "", "BLE_SCANNING", "BLE_SCANNED", "BLE_CONNECTING", "BLE_ESTABLISH_LINK",
+    "BLE_TERMINATING", ""};
+
 const char* StateName(std::int32_t state) {
-    switch (state) {
-        case kBleTerminated: return "BLE_TERMINATED";
-        case kBleScanning: return "BLE_SCANNING";
-        case kBleScanned: return "BLE_SCANNED";
-        case kBleConnecting: return "BLE_CONNECTING";
-        case kBleEstablishLink: return "BLE_ESTABLISH_LINK";
-        case kBleTerminating: return "BLE_TERMINATING";
-        default: return "";
-    }
+    return state >= 0 && state < static_cast<std::int32_t>(kStateNames.size())
+               ? kStateNames[static_cast<std::size_t>(state)]
+               : "";
 }
 
 }  // namespace
@@ -95,7 +95,8 @@ void BleLinkMachine::Timer1Timer() {
 milliseconds BleLinkMachine::RunPending() {
     // The state moved on meanwhile (the worker reset it, or an event came):
     // the request is dropped and the new state's step runs.
-    const std::int32_t expected = pending_ == Pending::LinkRequest ? kBleScanned : kBleEstablishLink;
+    const std::int32_t expected =
+        pending_ == Pending::LinkRequest ? kBleScanned : kBleEstablishLink;
     if (state() != expected) {
         pending_ = Pending::None;
         return Step();

@@ -75,7 +75,8 @@ public:
     // taken on the next tick.
     static constexpr std::chrono::milliseconds kEventLockWait{20};
 
-    BridgeDonglePort(SharedBridge& bridge, DeviceLinkState& state) : bridge_(bridge), state_(state) {}
+    BridgeDonglePort(SharedBridge& bridge, DeviceLinkState& state)
+        : bridge_(bridge), state_(state) {}
     bool Send(DongleCommand command, std::uint8_t row) override;
     std::optional<DongleEventRecord> TakeEvent() override;
 

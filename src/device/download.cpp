@@ -497,9 +497,8 @@ void RunDongleDownload(WorkerContext& c) {
             // page cannot hold the download for ever.
             if (s.AbortRequest.exchange(false)) return stop("the download was cancelled");
             if (retries > kMaxPageRetries)
-                return stop(
-                    fmt::format("more than {} pages of record {} had to be asked for again",
-                                kMaxPageRetries, i + 1));
+                return stop(fmt::format("more than {} pages of record {} had to be asked for again",
+                                        kMaxPageRetries, i + 1));
             if (c.stop.stop_requested()) return stop("the program is closing");
             if (BridgeGone(link)) return stop("the monitor was disconnected");
             if (BleLinkLost(s)) return stop("the BLE link to the monitor was lost");

@@ -173,8 +173,8 @@ private:
     std::uint64_t sentBytes_ = 0;
     std::optional<TimePoint> disconnectAt_;
     bool linked_ = false, channelOpen_ = false, scanned_ = false;
-    bool linkDropped_ = false;  // the link dropped: carried commands hear it terminated
-    int linkGeneration_ = 0;  // counts links, so a drop meant for one spares the next
+    bool linkDropped_ = false;            // the link dropped: carried commands hear it terminated
+    int linkGeneration_ = 0;              // counts links, so a drop meant for one spares the next
     std::mt19937 faultRandom_{20240520};  // fixed seed: the same losses every run
 };
 
