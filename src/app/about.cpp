@@ -28,6 +28,19 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     lblVersionNumber->setObjectName(QStringLiteral("lblVersionNumber"));
     lblVersionNumber->setGeometry(144, 118, 120, 20);
 
+    // Between the header and the button row, around the version line.
+    const auto makeLine = [this](const char* name, int top) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(12, top, 271, 16);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    lblCopyright = makeLine("lblCopyright", 99);
+    lblLicence = makeLine("lblLicence", 138);
+    lblSource = makeLine("lblSource", 153);
+    lblSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     btnOK = new QPushButton(this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(205, 182, 70, 24);
@@ -42,6 +55,9 @@ void TAbout::FormCreate() {
     setWindowTitle(Text(TextKey::TextAbout));
     lblVersion->setText(Text(TextKey::TextVersion) + QLatin1Char(':'));
     lblVersionNumber->setText(QString::fromLatin1(kSoftwareVersion));
+    lblCopyright->setText(QString::fromUtf8(kCopyright));
+    lblLicence->setText(Text(TextKey::TextLicence).arg(QString::fromLatin1(kLicence)));
+    lblSource->setText(Text(TextKey::TextSourceCode).arg(QString::fromLatin1(kSourceLocation)));
     btnOK->setText(Text(TextKey::TextOk));
 }
 

@@ -1,4 +1,5 @@
-// The About window: the program's version and an OK button.
+// The About window: the program's version, its copyright and licence, where
+// its source lives, and an OK button.
 #pragma once
 
 #include <QDialog>
@@ -25,6 +26,9 @@ private:
     PictureView* bgImage;
     QLabel* lblVersion;
     QLabel* lblVersionNumber;
+    QLabel* lblCopyright;
+    QLabel* lblLicence;
+    QLabel* lblSource;
     QPushButton* btnOK;
 };
 

@@ -5,4 +5,11 @@ namespace halvaro::app {
 // The software version shown by the splash and the About window.
 inline constexpr const char* kSoftwareVersion = "2.20.35";
 
+// What the About window says of the program's origin and terms.
+inline constexpr const char* kCopyright = "\u00A9 2026 The Halvaro developers";
+inline constexpr const char* kLicence = "GPL-3.0-or-later";
+// Where the source lives. The program has no public home yet: this is a
+// placeholder address, to be replaced by the project page once there is one.
+inline constexpr const char* kSourceLocation = "https://example.org/halvaro";
+
 }  // namespace halvaro::app

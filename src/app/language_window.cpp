@@ -1,9 +1,9 @@
 #include "app/language_window.h"
 
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 
+#include "app/message_box.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
 
@@ -69,8 +69,7 @@ void TfrmMultiLanguage::btnCancelClick() {
 void TfrmMultiLanguage::SaveLanguage(int languageId) {
     if (auto saved = config::WriteLanguageSetting(paths_, languageId); !saved) {
         // The language still changes for this run.
-        QMessageBox::warning(this, Text(TextKey::TextCaption),
-                             Text(TextKey::TextSaveLanguageFailed), QMessageBox::Ok);
+        ShowMessage(this, Text(TextKey::TextSaveLanguageFailed), TMessageBoxForm::kWarning);
     }
 }
 

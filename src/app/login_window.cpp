@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 
@@ -18,10 +17,10 @@ namespace halvaro::app {
 namespace {
 
 void ShowUsersFileMessage(QWidget* parent, const std::string& detail) {
-    QMessageBox box(QMessageBox::Warning, Text(TextKey::TextCaption),
-                    Text(TextKey::TextUsersFileError), QMessageBox::Ok, parent);
-    box.setInformativeText(QString::fromStdString(detail));
-    box.exec();
+    ShowMessage(
+        parent,
+        Text(TextKey::TextUsersFileError) + QLatin1Char('\n') + QString::fromStdString(detail),
+        TMessageBoxForm::kWarning);
 }
 
 }  // namespace
@@ -110,9 +109,10 @@ void TfrmLogin::btnLoginClick() {
     if (user->firstName().empty() || user->lastName().empty()) return;
     if (auto usable = users::ValidateUserName(user->firstName(), user->lastName()); !usable) {
         // The folder would lie outside the data folder, or be no folder.
-        QMessageBox::warning(this, Text(TextKey::TextCaption),
-                             Text(TextKey::TextUserNameUnusable) + QLatin1Char(' ') +
-                                 QString::fromStdString(usable.error().message));
+        ShowMessage(this,
+                    Text(TextKey::TextUserNameUnusable) + QLatin1Char(' ') +
+                        QString::fromStdString(usable.error().message),
+                    TMessageBoxForm::kWarning);
         return;
     }
     session_.loggedInUser = *user;

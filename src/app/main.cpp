@@ -1,7 +1,6 @@
 // Halvaro, the desktop program. The entry creates the main window, whose
 // start-up sequence runs the splash, the first-run language choice and the
 // login, and then runs the event loop until the main window closes.
-#include <QMessageBox>
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +9,7 @@
 #include "app/device_link.h"
 #include "app/device_notices.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/startup_options.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         // Demo mode that cannot run says so and goes on without a monitor.
         ShowLinkUnavailableMessage(main.messageBox(), main.link());
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Halvaro"), QString::fromLocal8Bit(e.what()));
+        ShowMessage(nullptr, QString::fromLocal8Bit(e.what()), TMessageBoxForm::kError);
         return 1;
     }
     // LATER: the BLE link window, the two settings windows, the averages

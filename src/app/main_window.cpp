@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -22,11 +21,13 @@
 #include "app/about.h"
 #include "app/ble/sniffer_form.h"
 #include "app/bp_print_flow.h"
+#include "app/busy_cursor.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
 #include "app/download/download_form.h"
 #include "app/download/saved_record.h"
 #include "app/ecg_print_flow.h"
+#include "app/empty_chart.h"
 #include "app/findings_export.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
@@ -37,6 +38,7 @@
 #include "app/rhythm_statistics_text.h"
 #include "app/settings/settings_form.h"
 #include "app/texts.h"
+#include "app/tool_tips.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
 #include "app/window_placement.h"
@@ -46,6 +48,7 @@
 #include "ecgview/strip_panel.h"
 #include "records/notes.h"
 #include "records/record_naming.h"
+#include "util/contrast.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -62,6 +65,8 @@ constexpr int kNotePanelOpenHeight = 200;
 constexpr int kStatusPollEvery = 5;  // ticks of 100 ms
 constexpr int kWorkerPollMilliseconds = 700;
 constexpr const char* kHelpDocument = "Help_en.pdf";
+// The status strip's background, against which its texts are made to read.
+constexpr std::uint32_t kStatusBackground = 0xFFFFFF;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
     auto* label = new QLabel(parent);
@@ -123,6 +128,10 @@ TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWi
     : QWidget(parent), options_(std::move(options)), link_(std::move(link)) {
     setObjectName(QStringLiteral("TECGMain"));
     setFixedSize(kClientWidth, kClientHeight);
+    // A fixed window: it can be minimised and closed, not maximised.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(Text(TextKey::TextCaption));
     BuildLayout();
     CentreOnScreen(this);
@@ -272,9 +281,11 @@ void TECGMain::BuildStatusStrip() {
     pnlHR->setObjectName(QStringLiteral("pnlHR"));
     pnlHR->setGeometry(0, 0, 329, 57);
     HRLabel = MakeLabel(pnlHR, "HRLabel", {20, 2, 140, 16});
+    HRLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     HeartRate = MakeLabel(pnlHR, "HeartRate", {171, 15, 0, 0});
     HeartRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label4 = MakeLabel(pnlHR, "Label4", {203, 38, 60, 16});
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     UnstableImg = MakeLabel(pnlHR, "UnstableImg", {27, 27, 72, 14});
     UnstableImg->hide();
 
@@ -397,10 +408,14 @@ void TECGMain::UpdateCaption() {
                    Text(TextKey::TextDemoCaption).arg(QString::fromStdString(model));
     setWindowTitle(caption);
     const bool unavailable = !link_->UnavailableReason().empty();
-    lblDemoNotice->setText(
-        Text(model.empty() ? TextKey::TextMonitorUnavailable : TextKey::TextEmulatorUnavailable));
+    // The status area says so too: in demo mode, or when no monitor can be
+    // used.
+    lblDemoNotice->setText(unavailable
+                               ? Text(model.empty() ? TextKey::TextMonitorUnavailable
+                                                    : TextKey::TextEmulatorUnavailable)
+                               : Text(TextKey::TextDemoStatus).arg(QString::fromStdString(model)));
     lblDemoNotice->setToolTip(QString::fromStdString(link_->UnavailableReason()));
-    lblDemoNotice->setVisible(unavailable);
+    lblDemoNotice->setVisible(unavailable || !model.empty());
 }
 
 // --- language ----------------------------------------------------------
@@ -425,6 +440,8 @@ void TECGMain::ApplyLanguage(int languageId) {
     tabDataList->setTabTexts(Text(TextKey::TextEcgTab), Text(TextKey::TextBpTab));
     pnlECG->SetUnitText(Text(TextKey::TextUnitSec));
     UpdateCaption();
+    ApplyPictureToolTips(this);
+    UpdateEmptyChartText();
 
     ShowRecordDate(RecordDate->text());
     // The result panel belongs to the ECG tab; the BP tab shows its icons
@@ -507,6 +524,7 @@ bool TECGMain::FormCreate() {
     HeartRate->setProperty("styleLookup", QStringLiteral("Label4Style1"));
     HeartRate->style()->unpolish(HeartRate);
     HeartRate->style()->polish(HeartRate);
+    AlignHeartRateBaseline();
     OK->setPicture(Picture::Wave_ic01);
     Slow->setPicture(Picture::Wave_ic02);
     Fast->setPicture(Picture::Wave_ic03);
@@ -539,18 +557,17 @@ bool TECGMain::CheckSingleInstance() {
         case InstanceLock::Outcome::Acquired:
             return true;
         case InstanceLock::Outcome::AlreadyRunning:
-            QMessageBox::warning(nullptr, Text(TextKey::TextCaption),
-                                 Text(TextKey::TextAlreadyRunning));
+            ShowMessage(nullptr, Text(TextKey::TextAlreadyRunning), TMessageBoxForm::kWarning);
             exitCode_ = 1;
             return false;
         case InstanceLock::Outcome::Failed:
             break;
     }
-    QMessageBox box(QMessageBox::Critical, Text(TextKey::TextCaption),
-                    Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()),
-                    QMessageBox::Ok);
-    box.setInformativeText(Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)));
-    box.exec();
+    ShowMessage(nullptr,
+                Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()) +
+                    QLatin1Char('\n') +
+                    Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)),
+                TMessageBoxForm::kError);
     exitCode_ = 1;
     return false;
 }
@@ -565,14 +582,13 @@ void TECGMain::ReadDataFolder() {
         data = {session_.paths.applicationFolder / "DATA",
                 Error{ErrorCode::BadLayout, "The data folder is not an absolute path."}};
     session_.dataFolder = data.folder;
-    if (data.readError) {
-        QMessageBox box(QMessageBox::Warning, Text(TextKey::TextCaption),
-                        Path(session_.paths.dataPathFile()), QMessageBox::Ok);
-        box.setInformativeText(Text(TextKey::TextDataPathUnreadable) + QLatin1Char(' ') +
-                               QString::fromStdString(data.readError->message) + QLatin1Char('\n') +
-                               Text(TextKey::TextDataPathFallback).arg(Path(data.folder)));
-        box.exec();
-    }
+    if (data.readError)
+        ShowMessage(nullptr,
+                    Path(session_.paths.dataPathFile()) + QLatin1Char('\n') +
+                        Text(TextKey::TextDataPathUnreadable) + QLatin1Char(' ') +
+                        QString::fromStdString(data.readError->message) + QLatin1Char('\n') +
+                        Text(TextKey::TextDataPathFallback).arg(Path(data.folder)),
+                    TMessageBoxForm::kWarning);
 }
 
 // --- status poll and shut-down -----------------------------------------
@@ -646,12 +662,14 @@ void TECGMain::imgDownloadClick() {
     downloadBusy_ = true;
     link_->ClearDeviceInfo();
     const auto pump = [this] { PumpEvents(); };
+    std::optional<BusyCursor> busy(std::in_place);
     link_->PostDeviceCommand(kCommandInformationRead, pump);
     if (!closing_)
         link_->PostDeviceCommand(link_->BleMode() ? kCommandRecordCounts : kCommandInformationRead,
                                  pump);
     const std::uint8_t result =
         closing_ ? kResultCancelled : WaitForCommandResult(*link_, [this] { return PumpOnce(); });
+    busy.reset();
     if (closing_) {
         // The window closed while waiting: nothing more to show.
         link_->ClearCommandMailbox();
@@ -664,8 +682,8 @@ void TECGMain::imgDownloadClick() {
         try {
             ShowDownloadWindow();
         } catch (const std::exception& e) {
-            QMessageBox::critical(this, Text(TextKey::TextCaption),
-                                  QString::fromLocal8Bit(e.what()));
+            messageBox_->ShowMessageBox(QString::fromLocal8Bit(e.what()), TMessageBoxForm::kError,
+                                        TMessageBoxForm::kOkOnly);
         }
         FillRecordTrees();
         SelectLastSavedRecord();
@@ -681,9 +699,11 @@ void TECGMain::imgDownloadClick() {
 void TECGMain::imgSettingsClick() {
     if (!imgSettings->isEnabled() || settingsBusy_ || closing_) return;
     settingsBusy_ = true;
+    std::optional<BusyCursor> busy(std::in_place);
     link_->PostDeviceCommand(kCommandInformationRead, [this] { PumpEvents(); });
     const std::uint8_t result =
         closing_ ? kResultCancelled : WaitForCommandResult(*link_, [this] { return PumpOnce(); });
+    busy.reset();
     if (closing_) {
         link_->ClearCommandMailbox();
         settingsBusy_ = false;
@@ -792,6 +812,9 @@ void TECGMain::tabDataListChange() {
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
     lblRhythmStatistics->setVisible(ecg);
+    // The finding icons belong to the ECG tab only.
+    for (QWidget* icon : FindingIcons()) icon->setVisible(ecg);
+    if (!ecg) UnstableImg->hide();
     tabDataList->setStripPicture(ecg ? Picture::ecg_tree_view : Picture::bp_tree_view);
     if (ecg) {
         bpViews_->HideAll();
@@ -825,7 +848,14 @@ bool TECGMain::eventFilter(QObject* watched, QEvent* event) {
 // --- ECG strip -----------------------------------------------------------
 
 void TECGMain::DrawEmptyChart() {
+    UpdateEmptyChartText();
     pnlECG->DrawEmptyChart();
+}
+
+void TECGMain::UpdateEmptyChartText() {
+    const bool recordSelected =
+        !RecordPathOfItem(DataList->currentItem(), records::kEcgKindFolder).empty();
+    pnlECG->SetEmptyText(EmptyChartText(DataList, recordSelected));
 }
 
 void TECGMain::PlaceUnitLabel(int languageId) {
@@ -851,6 +881,7 @@ void TECGMain::FillRecordTrees() {
         records::PruneEmptyFolders(folder, session_.dataFolder);
         FillRecordTree(t.tree, userName, records::ScanRecordFolder(folder));
     }
+    UpdateEmptyChartText();
 }
 
 std::filesystem::path TECGMain::RecordPathOfItem(const QTreeWidgetItem* item,
@@ -1121,7 +1152,20 @@ void TECGMain::UpdateResultPanel() {
     HeartRate->setText(FromStd(v.heartRate));
     HeartRate->adjustSize();
     if (v.heartRateX) HeartRate->move(*v.heartRateX, HeartRate->y());
+    AlignHeartRateBaseline();
+    ApplyFindingToolTips(FindingIcons(), v, !summary_.heartRate.empty());
     DrawQualityNote(v.note);
+}
+
+std::array<QWidget*, kFindingIconCount> TECGMain::FindingIcons() const {
+    return {OK, Slow, Fast, Pause, Rhythm, Waveform};
+}
+
+void TECGMain::AlignHeartRateBaseline() {
+    // Caption, figure and unit stand on the figure's baseline.
+    const int baseline = HeartRate->y() + HeartRate->fontMetrics().ascent();
+    for (QLabel* label : {HRLabel, Label4})
+        label->move(label->x(), baseline - label->fontMetrics().ascent());
 }
 
 void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
@@ -1140,7 +1184,8 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
         font.setPixelSize(place.fontPixelSize);
         QPainter p(&picture);
         p.setFont(font);
-        p.setPen(QColor::fromRgba(0xFFC16707));
+        // The note's orange, darkened until it reads on the status strip.
+        p.setPen(QColor::fromRgb(DarkenedForText(0xC16707, kStatusBackground)));
         const QFontMetrics metrics(font);
         const QString unstable = Text(TextKey::TextUnstableSignals);
         const bool isUnstable = note == Note::UnstableSignals;

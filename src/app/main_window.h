@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "app/pictures.h"
 #include "app/session.h"
 #include "app/startup_options.h"
+#include "app/tool_tips.h"
 #include "analysis/rhythm_statistics.h"
 #include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
@@ -151,6 +153,8 @@ private:
 
     // The ECG strip.
     void DrawEmptyChart();
+    // The line the empty chart shows, for the tree and selection as they are.
+    void UpdateEmptyChartText();
     void PlaceUnitLabel(int languageId);
 
     // The file of a record item of the "ECG" or "BPM" tree; empty for
@@ -179,6 +183,8 @@ private:
     void ApplyWhoStyle(int whoClass);
     void UpdateResultPanel();
     void DrawQualityNote(records::ResultPanelView::Note note);
+    std::array<QWidget*, kFindingIconCount> FindingIcons() const;
+    void AlignHeartRateBaseline();
 
     // The device windows, and the selection of the record a download saved
     // last.

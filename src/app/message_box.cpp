@@ -167,6 +167,9 @@ void TMessageBoxForm::ApplyKind(int kind) {
         if (look.icon) MsgImg->setPicture(*look.icon);
         MsgImg->show();
     } else if (kind == kPlain) {
+        // No caption of its own: the program's name, so that the title bar
+        // is never an empty band.
+        if (windowTitle().isEmpty()) setWindowTitle(Text(TextKey::TextCaption));
         MsgImg->hide();
         msgRect.moveLeft(kMsgRect.left() - kIconRect.width());
     }
@@ -205,6 +208,11 @@ void TMessageBoxForm::FitText() {
     if (scrolls) needed = Msg->heightForWidth(textWidth);
     MsgArea->resize(width, areaHeight);
     Msg->setFixedSize(textWidth, std::max(needed, 1));
+}
+
+void ShowMessage(QWidget* parent, const QString& text, int kind) {
+    TMessageBoxForm box(parent);
+    box.ShowMessageBox(text, kind, TMessageBoxForm::kOkOnly);
 }
 
 }  // namespace halvaro::app

@@ -74,4 +74,8 @@ private:
     std::uint8_t result_ = kResultNotConfirmed;
 };
 
+// A message in a box of its own with OK alone, for the windows that keep
+// none and for what start-up says before the main window's box exists.
+void ShowMessage(QWidget* parent, const QString& text, int kind);
+
 }  // namespace halvaro::app

@@ -38,8 +38,12 @@ const QIcon& IconOf(std::string_view name) {
     if (it == icons.end()) {
         QIcon icon;
         if (const auto picture = PictureFromName(name)) {
-            icon.addPixmap(LoadPicture(*picture));
-            icon.addPixmap(LoadPicture(*picture, {}, 2.0));
+            // The same pictures in a selected row: the style would tint
+            // them with the selection colour and blur what they tell.
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+                icon.addPixmap(LoadPicture(*picture), mode);
+                icon.addPixmap(LoadPicture(*picture, {}, 2.0), mode);
+            }
         }
         it = icons.insert(key, icon);
     }

@@ -146,7 +146,7 @@ namespace halvaro::app {
 
 // The program's further texts: captions, messages and notes of its own.
 #define HALVARO_PROGRAM_TEXTS(X)                                                               \
-    X(TextCaption, "Tessivo")                                                                  \
+    X(TextCaption, "Halvaro")                                                                  \
     X(TextLanguage, "Language")                                                                \
     X(TextSelectLanguage, "Select Language")                                                   \
     X(TextEcgTab, "ECG")                                                                       \
@@ -206,6 +206,34 @@ namespace halvaro::app {
       "intervals")                                                                             \
     X(TextBloodPressureReport, "Blood Pressure Report")                                        \
     X(TextReportPrintFailed, "The report could not be printed.")                               \
+    X(TextTipUser, "Your user details")                                                        \
+    X(TextTipDownload, "Download the measurements from the monitor")                           \
+    X(TextTipSettings, "Settings of the monitor")                                              \
+    X(TextTipPrint, "Print")                                                                   \
+    X(TextTipHelp, "Help")                                                                     \
+    X(TextTipDelete, "Delete the ticked measurements")                                         \
+    X(TextTipZoomIn, "Zoom in")                                                                \
+    X(TextTipZoomOut, "Zoom out")                                                              \
+    X(TextTipZoomReset, "Normal size")                                                         \
+    X(TextTipPaperColour, "Switch the paper colour")                                           \
+    X(TextTipNotePanel, "Show or hide the note")                                               \
+    X(TextFoundOk, "The heart rate and rhythm are within the limits.")                         \
+    X(TextFoundSlow, "The heart rate was slower than the lower limit.")                        \
+    X(TextFoundFast, "The heart rate was faster than the upper limit.")                        \
+    X(TextFoundPause, "A pause between beats was found.")                                      \
+    X(TextFoundRhythm, "An irregular rhythm was found.")                                       \
+    X(TextFoundWaveform, "Extra beats of a different shape were found.")                       \
+    X(TextNotFoundOk, "The recording was not rated normal.")                                   \
+    X(TextNotFoundSlow, "No slow heart rate was found.")                                       \
+    X(TextNotFoundFast, "No fast heart rate was found.")                                       \
+    X(TextNotFoundPause, "No pause was found.")                                                \
+    X(TextNotFoundRhythm, "No irregular rhythm was found.")                                    \
+    X(TextNotFoundWaveform, "No extra beats of a different shape were found.")                 \
+    X(TextDemoStatus, "Demo mode: emulated %1")                                                \
+    X(TextSelectRecording, "Select a recording in the Data List")                              \
+    X(TextNoRecordingsYet, "No recordings yet: connect your monitor and press Download")       \
+    X(TextLicence, "Licence: %1")                                                              \
+    X(TextSourceCode, "Source code: %1")                                                       \
     X(TextBleLinkCaption, "SnifferForm")                                                       \
     X(TextBleTest, "Test")                                                                     \
     X(TextBleScan, "Scan")                                                                     \

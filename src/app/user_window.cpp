@@ -4,13 +4,13 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
 #include <system_error>
 
+#include "app/message_box.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
 #include "records/record_naming.h"
@@ -174,7 +174,7 @@ bool TfrmUser::EditUser(int index) {
         (record_.female() ? rdoFemale : rdoMale)->setChecked(true);
         ShowBmi();
     } else if (user.error().code != ErrorCode::OutOfRange) {
-        QMessageBox::warning(this, Text(TextKey::TextCaption), Text(TextKey::TextCannotReadUsers));
+        ShowMessage(this, Text(TextKey::TextCannotReadUsers), TMessageBoxForm::kWarning);
         ok = false;
     }
     // Names name the user's folder: they cannot change.
@@ -223,8 +223,8 @@ void TfrmUser::btnOKClick() {
 
     if (index_ < 0) {
         if (auto valid = users::ValidateUserName(firstName, lastName); !valid) {
-            QMessageBox::warning(this, Text(TextKey::TextCaption),
-                                 QString::fromStdString(valid.error().message));
+            ShowMessage(this, QString::fromStdString(valid.error().message),
+                        TMessageBoxForm::kWarning);
             return;
         }
         if (checkDuplicates_) {
@@ -235,8 +235,7 @@ void TfrmUser::btnOKClick() {
                 return;
             }
             if (users::IsNameTaken(*existing, firstName, lastName)) {
-                QMessageBox::warning(this, Text(TextKey::TextCaption),
-                                     Text(TextKey::TextAccountTaken));
+                ShowMessage(this, Text(TextKey::TextAccountTaken), TMessageBoxForm::kWarning);
                 return;
             }
         }
@@ -288,9 +287,7 @@ bool TfrmUser::SaveRecord() {
 }
 
 void TfrmUser::ShowUsersFileError(const QString& what, const QString& detail) {
-    QMessageBox box(QMessageBox::Warning, Text(TextKey::TextCaption), what, QMessageBox::Ok, this);
-    box.setInformativeText(detail);
-    box.exec();
+    ShowMessage(this, what + QLatin1Char('\n') + detail, TMessageBoxForm::kWarning);
 }
 
 }  // namespace halvaro::app

@@ -96,6 +96,13 @@ bool WorkerDeviceLink::PostDeviceCommand(std::uint8_t code,
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) return false;
+        // With no device attached the worker answers the command in the slot
+        // with a failure and leaves it there: the slot would free only at the
+        // deadline, so the user would wait three seconds for nothing.
+        const auto change = state_->DeviceChangeNow();
+        if (change.code == device::kDeviceRemoved && !change.pending &&
+            state_->CommandResult() == kResultFailed)
+            return false;
         if (pumpEvents) pumpEvents();
         state_->WaitForChange(std::chrono::milliseconds(10));
     }

@@ -35,6 +35,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, int pixelSi
 TfrmAverage::TfrmAverage(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmAverage"));
     setFixedSize(463, 335);
+    // A fixed window: a caption and a close button, nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
     dateLabel =
         MakeLabel(this, "dateLabel", {16, 10, 60, 20}, 13, Qt::AlignLeft | Qt::AlignVCenter, true);

@@ -16,6 +16,6 @@ inline constexpr QRgb kGridColour = 0xFFEAEAEA;
 inline constexpr QRgb kAxisColour = 0xFF000000;
 inline constexpr QRgb kSeparatorColour = 0xFFC8C8C8;
 inline constexpr QRgb kPulseLineColour = 0xFF7F7F7F;
-inline constexpr QRgb kCalmTextColour = 0xFF8A8A8A;
+inline constexpr QRgb kCalmTextColour = 0xFF5F6A72;  // 4.5:1 and more on the panels
 
 }  // namespace halvaro::bpview

@@ -87,6 +87,9 @@ TBPReport::TBPReport(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TBPReport"));
     setWindowTitle(QStringLiteral("Blood Pressure Report"));
     setFixedSize(381, 235);
+    // A fixed window: a caption and a close button, nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     lblDateFrom = new QLabel(this);
     lblDateFrom->setObjectName(QStringLiteral("lblDateFrom"));

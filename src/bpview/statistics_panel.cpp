@@ -223,7 +223,7 @@ void BpStatisticPanel::Show(const bp::StatisticsResult& stats,
     lblGuideline->setText(figure + QLatin1Char('\n') + basis);
     lblGuideline->setStyleSheet(guideline.high       ? QStringLiteral("color: #A61B18;")
                                 : guideline.systolic ? QString()
-                                                     : QStringLiteral("color: #8A8A8A;"));
+                                                     : QStringLiteral("color: #5F6A72;"));
 }
 
 }  // namespace halvaro::bpview

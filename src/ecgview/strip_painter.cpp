@@ -11,8 +11,11 @@ namespace halvaro::ecgview {
 
 namespace {
 
-constexpr QRgb kLabelColour = 0xFF6B6B6B;                       // ruler and second labels
+// Dark enough that the thin digits, smoothed at their edges, still read
+// at 4.5:1 on the white panel.
+constexpr QRgb kLabelColour = 0xFF454545;                       // ruler and second labels
 constexpr QRgb kScaleColour = 0xFF555555;                       // unit label, calibration pulse
+constexpr QRgb kSmallLabelColour = 0xFF2E2E2E;                  // "1 mV"
 constexpr int kCalibrationWidth = 28;                           // mVImage
 constexpr int kTimeRulerHeight = 15;                            // ECGChart1
 constexpr int kSecondLabelsWidth = 17;                          // ECGChart2
@@ -156,7 +159,8 @@ void StripPainter::DrawTrace(StripImages& images, const StripTrace& trace, int z
                                 {15, double(a - b), 15, double(a)},
                                 {15, double(a), 19, double(a)}};
         p.drawLines(pulse, 5);
-        TextAt(p, 1, a + 6, QStringLiteral("1 mV"), Arial(8), kScaleColour);
+        // One size up from 8 pixels, which nobody could read.
+        TextAt(p, 1, a + 6, QStringLiteral("1 mV"), Arial(9), kSmallLabelColour);
     }
     if (trace.samplesPerSecond <= 0) return;
 

@@ -1,5 +1,6 @@
 #include "ecgview/strip_panel.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -98,6 +99,12 @@ EcgStripPanel::EcgStripPanel(QWidget* parent)
     Place(Recover, layout_.recover);
     Place(ECGColor, layout_.colour);
 
+    // Over the chart, in its middle; clicks pass to the chart below.
+    lblEmptyChart = Named<QLabel>(ScrollBox1, "lblEmptyChart");
+    lblEmptyChart->setAlignment(Qt::AlignCenter);
+    lblEmptyChart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblEmptyChart->hide();
+
     SetPaperColourValue(settings_.paperColourValue());
 
     connect(ZoomIn, &PictureButton::clicked, this, &EcgStripPanel::ZoomInClick);
@@ -132,6 +139,20 @@ void EcgStripPanel::DrawEmptyChart() {
     Painter().DrawEmptyChart(images_, settings_.paper());
     ShowImageButtons(false);
     ShowImages();
+    lblEmptyChart->setVisible(!lblEmptyChart->text().isEmpty());
+}
+
+void EcgStripPanel::SetEmptyText(const QString& text) {
+    lblEmptyChart->setText(text);
+    lblEmptyChart->adjustSize();
+    const QRect chart = ECGChart->geometry();
+    lblEmptyChart->move(chart.center() - lblEmptyChart->rect().center());
+    lblEmptyChart->raise();
+    lblEmptyChart->setVisible(!recording_ && !text.isEmpty());
+}
+
+QString EcgStripPanel::emptyText() const {
+    return lblEmptyChart->isVisibleTo(this) ? lblEmptyChart->text() : QString();
 }
 
 void EcgStripPanel::DrawRecording(StripRecording recording) {
@@ -150,6 +171,7 @@ void EcgStripPanel::Redraw() {
         FilterForDisplay(recording_->samples, recording_->samplesPerSecond, recording_->chain);
     const StripTrace trace{filtered, recording_->samplesPerSecond, recording_->gain};
     Painter().DrawRecording(images_, trace, settings_, unitText_);
+    lblEmptyChart->hide();
     ShowImageButtons(true);
     ShowImages();
 }

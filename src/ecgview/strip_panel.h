@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
+
 #include "ecgview/strip_layout.h"
 #include "ecgview/strip_painter.h"
 #include "ecgview/strip_view_settings.h"
@@ -38,6 +40,10 @@ public:
 
     // No recording selected: the empty grid; the image buttons are hidden.
     void DrawEmptyChart();
+    // The calm line the empty grid shows in its middle (why there is no
+    // strip, what to do); none when empty.
+    void SetEmptyText(const QString& text);
+    QString emptyText() const;
     // Shows a recording; it is kept for the redraws after zoom and colour
     // changes until the next DrawRecording or DrawEmptyChart.
     void DrawRecording(StripRecording recording);
@@ -79,6 +85,7 @@ private:
     int unitLabelX_;
 
     QWidget* ScrollBox1;
+    QLabel* lblEmptyChart;
     StripImageView* mVImage;
     StripImageView* ECGChart;
     StripImageView* ECGChart1;

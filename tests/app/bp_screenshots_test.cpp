@@ -34,7 +34,7 @@ using testing::ModalScript;
 TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
     testing::TempDir docs;
     const config::AppPaths paths = config::AppPathsFor(docs.path());
-    ASSERT_TRUE(testing::SeedAdaLovelace(paths));
+    ASSERT_TRUE(testing::SeedForScreenshots(paths));
     const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
     using namespace std::chrono;
     // Six readings a day through 2016, a day missed now and then.
@@ -72,8 +72,8 @@ TEST(BpScreenshots, PanelsForAWeekAMonthAndAYear) {
     std::vector<QString> saved;
     const auto save = [&](QWidget* w, const QString& name) {
         QCoreApplication::processEvents();
-        const QString path = QDir(QStringLiteral(HALVARO_SCREENSHOT_DIR)).filePath(name + ".png");
-        QDir().mkpath(QStringLiteral(HALVARO_SCREENSHOT_DIR));
+        const QString path = QDir(testing::ScreenshotFolder()).filePath(name + ".png");
+        QDir().mkpath(testing::ScreenshotFolder());
         EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
         saved.push_back(path);
     };

@@ -258,7 +258,7 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     ASSERT_NE(link, nullptr);
     ASSERT_NE(link->emulatedBridge(), nullptr);
     EXPECT_TRUE(link->UnavailableReason().empty());
-    EXPECT_FALSE(Child<QWidget>("lblDemoNotice")->isVisible());
+    EXPECT_EQ(Child<QLabel>("lblDemoNotice")->text(), QStringLiteral("Demo mode: emulated ECG-02"));
     EXPECT_TRUE(main->windowTitle().contains(QStringLiteral("demo mode, emulated ECG-02")));
     ASSERT_TRUE(ShowsLinked());
     EXPECT_TRUE(Child<QWidget>("imgDownload")->isEnabled());

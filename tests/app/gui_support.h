@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -70,15 +69,18 @@ public:
             },
             "message box \"" + text.toStdString() + "\"");
     }
-    // A plain platform message whose text contains `text`; presses OK.
-    ModalScript& plainMessage(const QString& text) {
-        return expect<QMessageBox>(
-            [text](QMessageBox* box) {
-                EXPECT_TRUE(box->text().contains(text))
-                    << box->text().toStdString() << " does not contain " << text.toStdString();
-                box->accept();
+    // The program's message box with a text that contains `text`; presses
+    // OK.
+    ModalScript& messageContaining(const QString& text) {
+        return expect<app::TMessageBoxForm>(
+            [text](app::TMessageBoxForm* box) {
+                auto* msg = box->findChild<app::MessageText*>(QStringLiteral("Msg"));
+                const QString shown = msg ? msg->text() : QString();
+                EXPECT_TRUE(shown.contains(text))
+                    << shown.toStdString() << " does not contain " << text.toStdString();
+                box->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
             },
-            "plain message \"" + text.toStdString() + "\"");
+            "message box containing \"" + text.toStdString() + "\"");
     }
     // A window that closes on its own (the splash): wait for it.
     template <class T>
@@ -227,6 +229,29 @@ inline bool SeedAdaLovelace(const config::AppPaths& paths) {
     ada.setFirstName("Ada");
     ada.setLastName("Lovelace");
     return users::AppendUser(paths.usersFile(), ada).ok();
+}
+
+// The screenshot tests save into HALVARO_SCREENSHOT_DIR (the build folder's
+// "screenshots" unless the environment names another) and show the language
+// HALVARO_SCREENSHOT_LANGUAGE names (a language identifier, English unless
+// set), so that pictures of any language can be taken without a rebuild.
+inline QString ScreenshotFolder() {
+    const QString fromEnvironment = qEnvironmentVariable("HALVARO_SCREENSHOT_DIR");
+#ifdef HALVARO_SCREENSHOT_DIR
+    if (fromEnvironment.isEmpty()) return QStringLiteral(HALVARO_SCREENSHOT_DIR);
+#endif
+    return fromEnvironment;
+}
+inline int ScreenshotLanguageId() {
+    bool ok = false;
+    const int id = qEnvironmentVariableIntValue("HALVARO_SCREENSHOT_LANGUAGE", &ok);
+    return ok ? id : 1033;
+}
+// A user to log in as, with the screenshots' language.
+inline bool SeedForScreenshots(const config::AppPaths& paths) {
+    if (!SeedAdaLovelace(paths)) return false;
+    WriteText(paths.languageFile(), std::to_string(ScreenshotLanguageId()) + "\n");
+    return true;
 }
 
 inline app::StartupOptions FastOptions(const std::filesystem::path& documents) {

@@ -327,7 +327,7 @@ TEST_F(MainWindow, HelpAboutLanguageAndUserWindows) {
     std::filesystem::remove(paths.languageFile());
     std::filesystem::create_directories(paths.languageFile());
     script.expect<TfrmMultiLanguage>([&](TfrmMultiLanguage* w) {
-        script.plainMessage(QStringLiteral("Fail to save language information to file!"));
+        script.messageContaining(QStringLiteral("Fail to save language information to file!"));
         choose(w);
     });
     Click("languageBtn");

@@ -56,7 +56,7 @@ TEST_F(MessageBox, KindsSetCaptionAndIcon) {
         {1, "Error", Picture::inMain_ic_info, true},  // icon unchanged
         {2, "Information", Picture::inMain_ic_info, true},
         {3, "Confirmation", Picture::inMain_ic_info, true},
-        {4, "", Picture::inMain_ic_info, false},
+        {4, "Halvaro", Picture::inMain_ic_info, false},  // never an empty title bar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

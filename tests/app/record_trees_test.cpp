@@ -233,7 +233,10 @@ TEST_F(RecordTrees, BpSelectionShowsValuesInTheirWhoColour) {
     EXPECT_EQ(LabelText("lblDia"), QStringLiteral("104"));
     EXPECT_EQ(LabelText("lblPulse"), QStringLiteral("81"));
     EXPECT_EQ(sys->property("whoStyle").toString(), QStringLiteral("WHOstyle5"));
-    EXPECT_EQ(sys->palette().color(QPalette::WindowText), QColor(0xDF, 0x69, 0x1A));
+    // Class 5's orange, darkened to read on white: the same hue.
+    const QColor shown = sys->palette().color(QPalette::WindowText);
+    EXPECT_EQ(shown, QColor(0xBE, 0x59, 0x16));
+    EXPECT_NEAR(shown.hue(), QColor(0xDF, 0x69, 0x1A).hue(), 1);
     EXPECT_EQ(LabelText("RecordDate"), QStringLiteral("04/01/2017  09:15:00"));
     EXPECT_EQ(LabelText("RecordDataLabel"), QStringLiteral("Recorded at"));
 

@@ -40,8 +40,8 @@ class Screenshots : public ::testing::Test {
 protected:
     void Save(QWidget* window, const QString& name) {
         QCoreApplication::processEvents();
-        const QString path = QDir(QStringLiteral(HALVARO_SCREENSHOT_DIR)).filePath(name + ".png");
-        QDir().mkpath(QStringLiteral(HALVARO_SCREENSHOT_DIR));
+        const QString path = QDir(testing::ScreenshotFolder()).filePath(name + ".png");
+        QDir().mkpath(testing::ScreenshotFolder());
         EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
         saved.push_back(path);
     }
@@ -54,7 +54,11 @@ TEST_F(Screenshots, EveryWindow) {
     script.expect<TWelcome>([&](TWelcome* splash) { Save(splash, "01_splash"); })
         .expect<TfrmMultiLanguage>([&](TfrmMultiLanguage* w) {
             Save(w, "02_language");
-            w->findChild<QListWidget*>(QStringLiteral("lbLang"))->setCurrentRow(0);
+            int row = 0;
+            const auto languages = AvailableLanguages();
+            for (int i = 0; i < static_cast<int>(languages.size()); ++i)
+                if (languages[i].languageId == testing::ScreenshotLanguageId()) row = i;
+            w->findChild<QListWidget*>(QStringLiteral("lbLang"))->setCurrentRow(row);
             w->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
         })
         .expect<TfrmUser>([&](TfrmUser* w) {
@@ -95,8 +99,8 @@ TEST_F(Screenshots, EveryWindow) {
         Save(open, "08_message");
         open->accept();
     });
-    box.ShowMessageBox(QStringLiteral("Make sure your device is connected."),
-                       TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
+    box.ShowMessageBox(Text(TextKey::TextConnectDevice), TMessageBoxForm::kInformation,
+                       TMessageBoxForm::kOkOnly);
     QString longText;
     for (int i = 0; i < 10; ++i)
         longText += QStringLiteral("A long message wraps inside its label and the window grows. ");
@@ -128,7 +132,7 @@ TEST_F(Screenshots, EveryWindow) {
 TEST_F(Screenshots, RecordViews) {
     testing::TempDir docs;
     const config::AppPaths paths = config::AppPathsFor(docs.path());
-    ASSERT_TRUE(testing::SeedAdaLovelace(paths));
+    ASSERT_TRUE(testing::SeedForScreenshots(paths));
     const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
     testing::WriteRecordFolder(user);
     auto unstable = testing::SyntheticEcgRecord(analysis::SyntheticRhythm::Normal,
@@ -258,7 +262,7 @@ TEST_F(Screenshots, DeviceWindows) {
 // window before, during and after, and the main window with the new records.
 TEST_F(Screenshots, DemoDownload) {
     testing::TempDir docs;
-    ASSERT_TRUE(testing::SeedAdaLovelace(config::AppPathsFor(docs.path())));
+    ASSERT_TRUE(testing::SeedForScreenshots(config::AppPathsFor(docs.path())));
     ModalScript script;
     script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
         login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();

@@ -92,7 +92,7 @@ TEST_F(Startup, FirstRunOnACleanAccount) {
     EXPECT_TRUE(fs::is_directory(main.session().dataFolder / "Ada Lovelace"));
 
     EXPECT_TRUE(main.isVisible());
-    EXPECT_EQ(main.windowTitle(), QStringLiteral("Tessivo"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Halvaro"));
     EXPECT_EQ(main.session().loggedInUserIndex, 0);
     for (const char* tree : {"DataList", "bpDataList"})
         EXPECT_EQ(main.findChild<QTreeWidget*>(QString::fromLatin1(tree))->topLevelItem(0)->text(0),
@@ -122,7 +122,7 @@ TEST_F(Startup, ASecondCopyIsRefusedBeforeItTouchesAnything) {
     auto first = StartSeeded(script);
     fs::remove(paths.settingsFile());
 
-    script.plainMessage(QStringLiteral("The Program is already Executing !"));
+    script.messageContaining(QStringLiteral("The Program is already Executing !"));
     auto second = MakeMain();
     EXPECT_FALSE(second->FormCreate());
     EXPECT_EQ(second->exitCode(), 1);
@@ -226,7 +226,8 @@ TEST_F(Startup, DataFolderFromSetDataPath) {
         else
             WriteText(paths.dataPathFile(), c.content);
         ModalScript script;
-        if (c.message) script.plainMessage(QString::fromStdString(paths.dataPathFile().string()));
+        if (c.message)
+            script.messageContaining(QString::fromStdString(paths.dataPathFile().string()));
         auto main = StartSeeded(script);
         EXPECT_EQ(main->session().dataFolder, c.dataFolder);
         EXPECT_TRUE(fs::is_directory(c.dataFolder));
@@ -254,8 +255,11 @@ TEST_F(Startup, DemoModeSaysSoInTheCaption) {
     TECGMain main(options, MakeDeviceLink(options.emulatedModel));
     ASSERT_TRUE(main.FormCreate());
     EXPECT_TRUE(main.windowTitle().contains(QStringLiteral("demo mode, emulated ECG-02")));
-    // The emulator runs: no notice that it could not be started.
-    EXPECT_FALSE(main.findChild<QWidget*>(QStringLiteral("lblDemoNotice"))->isVisible());
+    // The emulator runs: the status area says demo mode, not that it could
+    // not be started.
+    auto* notice = main.findChild<QLabel*>(QStringLiteral("lblDemoNotice"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Demo mode: emulated ECG-02"));
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(UserWindows, RefusedNamesWriteNothing) {
         w.setCheckDuplicates(true);
         Fill(&w, c.first, c.last);
         ModalScript script;
-        if (!c.message.isEmpty()) script.plainMessage(c.message);
+        if (!c.message.isEmpty()) script.messageContaining(c.message);
         PressOK(&w);
         EXPECT_TRUE(script.done());
         EXPECT_NE(w.result(), QDialog::Accepted);
@@ -190,7 +190,7 @@ TEST_F(UserWindows, AnUnreadableUsersFileIsReportedAndOkWritesNothing) {
     std::filesystem::create_directories(session.paths.usersFile());  // a folder cannot be read
     TfrmUser w(session);
     ModalScript script;
-    script.plainMessage(QStringLiteral("Can not read user information from User.ini!"));
+    script.messageContaining(QStringLiteral("Can not read user information from User.ini!"));
     EXPECT_FALSE(w.EditUser(0));
     EXPECT_FALSE(w.recordValid());
     PressOK(&w);  // no names: nothing happens
@@ -245,7 +245,7 @@ TEST_F(UserWindows, AStoredNameThatCannotNameAFolderIsListedWithAWarningAndNever
         EXPECT_TRUE(list->item(row)->toolTip().contains(QStringLiteral("cannot name a folder")));
         list->setCurrentRow(row);
         ModalScript script;
-        script.plainMessage(QStringLiteral("cannot name a folder"));
+        script.messageContaining(QStringLiteral("cannot name a folder"));
         Child<QPushButton>(&login, "btnLogin")->click();
         EXPECT_TRUE(script.done());
         EXPECT_FALSE(shown);
@@ -298,7 +298,7 @@ TEST_F(UserWindows, AddAndDeleteFromTheLogin) {
         ModalScript script;
         script.expect<TfrmUser>([&script](TfrmUser* w) {
             Fill(w, QStringLiteral("alan"), QStringLiteral("TURING"));
-            script.plainMessage(QStringLiteral("Account has already been taken."));
+            script.messageContaining(QStringLiteral("Account has already been taken."));
             PressOK(w);
             Fill(w, QStringLiteral("Edsger"), QStringLiteral("Dijkstra"));
             PressOK(w);

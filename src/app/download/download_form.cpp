@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/busy_cursor.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/texts.h"
@@ -212,6 +213,7 @@ void TDownload::UpdateRows() {
 // --- buttons ---------------------------------------------------------------
 
 std::uint8_t TDownload::PostAndWait(std::uint8_t code) {
+    const BusyCursor busy;
     if (!device::PostDeviceCommand(state_, code, PumpEvents)) return device::kResultFailed;
     const std::uint8_t result =
         device::WaitForCommandResult(state_, kDownloadWaitPasses, PumpEvents, true);
@@ -255,6 +257,7 @@ void TDownload::EndWithSuccess() {
         if (!report.reason.empty()) message += QLatin1Char('\n') + Std(report.reason);
         if (AutoDel->isChecked()) message += QLatin1Char('\n') + Text(TextKey::TextDeviceKept);
     } else if (AutoDel->isChecked()) {
+        const BusyCursor busy;
         const std::uint8_t erased =
             device::RunDeviceCommand(state_, device::kCommandErase, kEraseWaitPasses, PumpEvents);
         message = Text(erased == device::kResultDone ? TextKey::TextDeviceErased
@@ -283,7 +286,10 @@ void TDownload::EndWithFailure() {
 
 void TDownload::CancelClick() {
     state_.AbortRequest.store(true);
-    device::WaitForCommandResult(state_, kCancelWaitPasses, PumpEvents);
+    {
+        const BusyCursor busy;
+        device::WaitForCommandResult(state_, kCancelWaitPasses, PumpEvents);
+    }
     if (state_.ReplaceCommandResult(device::kResultDownloading, device::kResultCancelled)) {
         state_.CancelRequest.store(true);
         state_.ClearCommandMailboxIf(device::kCommandDownload);

@@ -12,7 +12,9 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 
+#include "app/busy_cursor.h"
 #include "app/message_box.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
@@ -329,9 +331,11 @@ void SettingsForm::btnOKClick() {
     }
     sent_ = CollectSettings();
     state_.SetSettings(sent_);
+    std::optional<BusyCursor> busy(std::in_place);
     const std::uint8_t result =
         device::RunDeviceCommand(state_, device::kCommandWriteSettings, kWaitPasses,
                                  [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    busy.reset();
     if (result == device::kResultDone) {
         messageBox_->ShowMessageBox(Text(TextKey::TextSettingSucceeded),
                                     TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
