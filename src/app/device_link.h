@@ -20,7 +20,8 @@
 
 namespace halvaro::device {
 class DeviceLinkState;
-}
+class SharedBridge;
+}  // namespace halvaro::device
 
 namespace halvaro::app {
 
@@ -67,6 +68,9 @@ public:
     // The state the worker shares with the device windows (download and
     // settings); none when no worker runs.
     virtual device::DeviceLinkState* SharedState() { return nullptr; }
+    // The bridge the BLE link window sends the dongle commands through;
+    // none when no worker runs.
+    virtual device::SharedBridge* DongleBridge() { return nullptr; }
 
     // Sends the dongle's terminate command, asks the worker to stop and waits
     // for it for a short, bounded time.

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/ble/sniffer_form.h"
 #include "app/bp_print_flow.h"
 #include "app/busy_cursor.h"
 #include "app/data_list_tabs.h"
@@ -139,6 +140,10 @@ TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWi
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TECGMain::Timer1Timer);
     Timer1->start();
+
+    // The BLE link window lives hidden from here on; its timers link a
+    // dongle whenever the worker finds one.
+    bleWindow_ = new TSnifferForm(link_->SharedState(), link_->DongleBridge(), this);
 }
 
 TECGMain::~TECGMain() {
@@ -593,6 +598,9 @@ void TECGMain::Timer1Timer() {
         seenUsbLinked_ = usb;
         imgUsb->setPicture(usb ? Picture::usb_o : Picture::usb_x);
     }
+    // The BLE picture (the way to the BLE link window) shows on the dongle
+    // route only.
+    if (imgBLE->isVisibleTo(this) != link_->BleMode()) imgBLE->setVisible(link_->BleMode());
     const bool ble = link_->BleLinked();
     if (ble != seenBleLinked_) {
         seenBleLinked_ = ble;
@@ -614,6 +622,7 @@ void TECGMain::FormClose() {
     if (linkShutDown_) return;
     linkShutDown_ = true;
     if (Timer1) Timer1->stop();
+    if (bleWindow_) bleWindow_->StopTimers();
     link_->ShutDown();
 }
 
@@ -773,6 +782,20 @@ void TECGMain::ApplyNotePanelToggle() {
 
 void TECGMain::imgBLEClick() {
     ShowBleWindow();
+}
+
+void TECGMain::ShowBleWindow() {
+    bleWindow_->show();
+    bleWindow_->raise();
+    bleWindow_->activateWindow();
+}
+
+void TECGMain::PauseBleWindowTimers() {
+    bleWindow_->PauseTimers();
+}
+
+void TECGMain::ResumeBleWindowTimers() {
+    bleWindow_->ResumeTimers();
 }
 
 void TECGMain::tabDataListChange() {
@@ -1208,9 +1231,6 @@ void TECGMain::ShowSettingsWindow(int modelCode) {
 
 // --- LATER: views and dialogs that other work fills in -----------------
 
-void TECGMain::PauseBleWindowTimers() {}
-void TECGMain::ResumeBleWindowTimers() {}
-void TECGMain::ShowBleWindow() {}
 void TECGMain::ApplyAveragesWindowLanguage() {
     bpViews_->averagesWindow().FormCreate();
 }

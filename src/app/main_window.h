@@ -7,9 +7,9 @@
 // The ECG strip is the view library's panel; the record trees, the record
 // summary and the result panel are built here from the plain data of
 // records/record_tree.h and records/record_summary.h. The device windows
-// (download/, settings/) are only opened here; the BP views (src/bpview) draw
+// (download/, settings/, ble/) are only opened here; the BP views (src/bpview) draw
 // and keep their own state, and this window creates them and shows them with
-// the BP tab. Views built elsewhere (the printouts, the BLE link window) hold
+// the BP tab. Views built elsewhere (the printouts) hold
 // their places here as marked empty panels or empty steps ("LATER:" below).
 #pragma once
 
@@ -53,6 +53,7 @@ namespace halvaro::app {
 class DataListTabs;
 class PlaceholderPanel;
 class TMessageBoxForm;
+class TSnifferForm;
 
 // The device settings window for a model code: the blood-pressure monitors
 // (codes 0 and 1) have their own.
@@ -191,12 +192,15 @@ private:
     void SelectLastSavedRecord();
     void ShowSettingsWindow(int modelCode);
 
-    // LATER: the views and dialogs that other work fills in.
+    // The BLE link window: shown on the BLE picture's click; its timers
+    // pause while a settings dialog is open.
+    void ShowBleWindow();
     void PauseBleWindowTimers();
     void ResumeBleWindowTimers();
+
+    // LATER: the views and dialogs that other work fills in.
     void PrintBpReport();
     void PrintEcgRecordings();
-    void ShowBleWindow();
     void ApplyAveragesWindowLanguage();
 
     StartupOptions options_;
@@ -204,6 +208,7 @@ private:
     AppSession session_;
     InstanceLock instanceLock_;
     TMessageBoxForm* messageBox_ = nullptr;
+    TSnifferForm* bleWindow_ = nullptr;
     int exitCode_ = 0;
     int languageId_ = 1033;
 

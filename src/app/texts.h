@@ -235,7 +235,14 @@ namespace halvaro::app {
     X(TextSelectRecording, "Select a recording in the Data List")                              \
     X(TextNoRecordingsYet, "No recordings yet: connect your monitor and press Download")       \
     X(TextLicence, "Licence: %1")                                                              \
-    X(TextSourceCode, "Source code: %1")
+    X(TextSourceCode, "Source code: %1")                                                       \
+    X(TextBleLinkCaption, "SnifferForm")                                                       \
+    X(TextBleTest, "Test")                                                                     \
+    X(TextBleScan, "Scan")                                                                     \
+    X(TextBleLink, "Link")                                                                     \
+    X(TextBleTerminate, "Terminate")                                                           \
+    X(TextBleClear, "Clear")                                                                   \
+    X(TextBlePacketsPerSecond, "%1 packets/s")
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,

@@ -22,8 +22,6 @@ WorkerDeviceLink::WorkerDeviceLink(WorkerLinkSetup setup)
               state->OnDeviceChange(change);
               return true;
           })) {
-    // The emulated monitor has no BLE link window to link its dongle.
-    worker_->SetDongleSelfLink(emulated_ != nullptr);
     if (emulated_ != nullptr)
         emulated_->SetPresenceListener(notifications_->PresenceListener());
     else

@@ -6,9 +6,8 @@
 // udev is unavailable) for a real bridge, from the emulated bridge's presence
 // listener in demo mode. An event that comes while the worker has not yet
 // taken the previous one waits and is offered again (DeviceNotifications),
-// so the link follows the cable's last state. In demo mode the worker also
-// links a BLE dongle to the emulated monitor itself, as no BLE link window
-// does it.
+// so the link follows the cable's last state. A BLE dongle, real or
+// emulated, is linked by the BLE link window (app/ble/sniffer_form.h).
 //
 // A real bridge is driven by one copy of the program per user: the worker
 // starts only with the per-user bridge lock held (InstanceLock). Without it
@@ -76,6 +75,7 @@ public:
     std::uint8_t CommandResult() const override;
     void ClearCommandMailbox() override;
     device::DeviceLinkState* SharedState() override { return state_.get(); }
+    device::SharedBridge* DongleBridge() override { return bridge_.get(); }
 
     void ShutDown() override;
 

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "config/app_config.h"
+#include "device/ble_link_runner.h"
 #include "device/download.h"
 #include "device/emulated_bridge.h"
 #include "device/make_bridge.h"
@@ -81,7 +82,11 @@ std::optional<std::string> Link(const LinkOptions& o, WorkerLink& link, int& exi
     link.bridge = std::make_shared<SharedBridge>(std::move(*made), clock);
     link.state->ApplyStartupValues();
     link.worker = std::make_unique<USBThread>(link.state, link.bridge);
-    link.worker->SetDongleSelfLink(true);  // no BLE link window here
+    // No BLE link window here: the worker runs the BLE link state machine
+    // between its cycles.
+    auto bleLink = std::make_shared<BleLinkRunner>(link.state, link.bridge);
+    bleLink->Start();
+    link.worker->SetIdleHook([bleLink] { bleLink->RunDue(); });
     link.worker->Start();
 
     exit = kExitNoDevice;
@@ -98,8 +103,15 @@ std::optional<std::string> Link(const LinkOptions& o, WorkerLink& link, int& exi
     waitFor([&] { return !s.RescanRequest.load(); }, std::chrono::seconds(10));
     if (!s.UsbLinked.load())
         return std::string("No monitor answers: is a bridge plugged in and the monitor on?");
-    if (s.BleMode.load() && !waitFor([&] { return s.BleLinked.load(); }, std::chrono::seconds(30)))
-        return std::string("The BLE dongle found no monitor to link to.");
+    if (s.BleMode.load()) {
+        // On the link's own clock: with virtual time the scans take no time.
+        Clock& time = link.bridge->clock();
+        const TimePoint deadline = time.Now() + std::chrono::seconds(30);
+        if (!waitFor([&] { return s.BleLinked.load() || time.Now() > deadline; },
+                     std::chrono::seconds(30)) ||
+            !s.BleLinked.load())
+            return std::string("The BLE dongle found no monitor to link to.");
+    }
     if (link.Run(kCommandInformation) != kResultDone)
         return std::string("Make sure your device is connected.");
     exit = 0;
@@ -214,7 +226,8 @@ void AddLinkOptions(CLI::App* cmd, const std::shared_ptr<LinkOptions>& o) {
                     "an emulated monitor instead: MODEL[,FAULT...] with MODEL BPM-01, BPM-02, "
                     "ECG-01, ECG-02 or BLE:BPM-01, BLE:BPM-02, BLE:ECG-02, and FAULT "
                     "disconnect-after=BYTES, bad-checksum=RECORD, drop-packet=SEQ, "
-                    "swap-packet=SEQ, drop-packets=PERCENT%, short-reply or silent");
+                    "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, and behind the "
+                    "dongle no-5c, no-devices or drop-link-after=SECONDS");
     cmd->add_flag("--virtual-time", o->virtualTime,
                   "with --emulate: run the emulated line on virtual time (no waiting)");
 }

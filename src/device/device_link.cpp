@@ -77,6 +77,7 @@ bool DeviceLink::SendRequest(std::uint8_t length, std::uint8_t code, char access
 
 bool DeviceLink::SendDongleDeviceCommand(std::uint8_t command, std::uint8_t subCommand,
                                          std::initializer_list<std::uint8_t> parameters) {
+    TakeWaitingEvents();
     request_[0] = 3;
     request_[1] = kDongleDeviceCommand;
     request_[2] = 0;
@@ -89,6 +90,22 @@ bool DeviceLink::SendDongleDeviceCommand(std::uint8_t command, std::uint8_t subC
         if (at < request_.size()) request_[at++] = p;
     return bridge_.Write(request_, 1000, SharedBridge::kLockWait, &lastTransfer_) ==
            request_.size();
+}
+
+void DeviceLink::TakeWaitingEvents() {
+    // The write flushes the receive buffer: an event already there (the link
+    // terminated right after a page came in) would be lost with it. Whole
+    // packets waiting now are read first; device traffic among them is
+    // stale and dropped as the flush would drop it.
+    const auto exchange = bridge_.BeginExchange();
+    if (!exchange) return;
+    // A packet already begun is waited for (a packet takes about 1 ms on the
+    // line): cut by the flush, its rest would shift every later packet.
+    for (int i = 0; i < 64; ++i) {
+        const auto packet = ReadPacket(partialSize_ > 0 ? 30 : 0);
+        if (!packet) break;
+        if (!IsDeviceTraffic(*packet)) HandleEvent(*packet);
+    }
 }
 
 std::size_t DeviceLink::ReadReply(MutableByteSpan buffer, std::uint32_t timeoutMs) {
@@ -354,9 +371,8 @@ std::optional<DonglePacket> DeviceLink::AwaitDevicePacket(
 void DeviceLink::HandleEvent(const DonglePacket& packet) {
     const std::uint8_t code = packet[0];
     if (code == kEventNone) return;
-    if (code != kEventLinked && code != kEventTerminated) state_.SetLastEventPacket(packet);
     if (code == kEventTerminated) state_.BleLinked.store(false);
-    state_.LastEventCode.store(code);
+    state_.RecordDongleEvent(packet);
 }
 
 void DeviceLink::CountDevicePacket() {
@@ -364,11 +380,15 @@ void DeviceLink::CountDevicePacket() {
 }
 
 void DeviceLink::DongleCycleRead() {
-    if (const auto packet = ReadPacket(10)) {
-        if (IsDeviceTraffic(*packet))
-            CountDevicePacket();
-        else
-            HandleEvent(*packet);
+    // The packet is read and its event recorded under one hold of the
+    // bridge, the lock the BLE link window takes the event under.
+    if (const auto exchange = bridge_.BeginExchange()) {
+        if (const auto packet = ReadPacket(10)) {
+            if (IsDeviceTraffic(*packet))
+                CountDevicePacket();
+            else
+                HandleEvent(*packet);
+        }
     }
     const TimePoint now = bridge_.clock().Now();
     if (now - lastPublication_ > std::chrono::milliseconds(1000)) {

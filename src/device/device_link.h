@@ -143,6 +143,9 @@ public:
         const std::function<bool(const DonglePacket&)>& wanted);
     // Records a dongle event in the state.
     void HandleEvent(const DonglePacket& packet);
+    // Dongle route: hands over the events among the whole packets already
+    // received (without waiting), before a write flushes them.
+    void TakeWaitingEvents();
 
     const std::array<std::uint8_t, kRequestSize>& request() const { return request_; }
     SharedBridge& bridge() { return bridge_; }

@@ -54,6 +54,13 @@ enum DongleEvent : std::uint8_t {
     kEventText = 0xA0,         // zero-terminated text from byte 1
 };
 
+// A dongle event as the worker recorded it: the code and, for every code
+// but 2 and 3, the packet (zero otherwise).
+struct DongleEventRecord {
+    std::int32_t code = 0;
+    DonglePacket packet{};
+};
+
 // A scan result packet holds at most this many addresses.
 inline constexpr std::size_t kMaxScanAddresses = 3;
 // The addresses a scan result reports, "5C:00:11:22:33:44" each; a count

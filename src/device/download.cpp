@@ -32,6 +32,12 @@ bool BridgeGone(const DeviceLink& link) {
     return s == kBridgeIoError || s == kBridgeNotOpen;
 }
 
+// The dongle reported its link to the monitor terminated (the worker clears
+// BleLinked on that event): nothing more will come through it.
+bool BleLinkLost(const DeviceLinkState& s) {
+    return s.BleMode.load() && !s.BleLinked.load();
+}
+
 // Sample words arrive high byte first; the store keeps them low byte first.
 std::int16_t SampleOf(std::uint8_t first, std::uint8_t second) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(first << 8 | second));
@@ -404,7 +410,7 @@ void RunDongleHeaders(WorkerContext& c) {
     int retries = 0;
     for (int i = 0; i < n;) {
         if (retries > kMaxHeaderRetries || s.AbortRequest.exchange(false) ||
-            c.stop.stop_requested() || BridgeGone(link)) {
+            c.stop.stop_requested() || BridgeGone(link) || BleLinkLost(s)) {
             s.SetRecordHeaderTable(std::move(table));
             Finish(s, kResultFailed, kCommandRecordHeaders);
             return;
@@ -450,7 +456,6 @@ void RunDongleDownload(WorkerContext& c) {
                      fmt::format("only the first {} records can be read through the dongle",
                                  kMaxDongleRecords));
     const DownloadTarget& words = run.target();
-    int retries = 0;
     const auto stop = [&](const std::string& why) {
         run.Stopped(why);
         Finish(s, kResultFailed);
@@ -464,6 +469,10 @@ void RunDongleDownload(WorkerContext& c) {
         const std::uint32_t length = ReadU32LE(header, hdr::kSampleDataLength);
         s.CurrentRecordNumber.store(i + 1);
         s.ProgressPercent.store(0);
+        // The bound on pages asked for again holds per record: counted over
+        // the whole download, a long download on a link that loses a few
+        // packets would fail however well each record comes through.
+        int retries = 0;
         if (length > kMaxSampleDataBytes ||
             (skip + length + kRecordTailSize + kPageSize - 1) / kPageSize > kMaxDonglePages) {
             run.NotSaved(SizeTooLarge(length));
@@ -487,10 +496,11 @@ void RunDongleDownload(WorkerContext& c) {
             // page cannot hold the download for ever.
             if (s.AbortRequest.exchange(false)) return stop("the download was cancelled");
             if (retries > kMaxPageRetries)
-                return stop(
-                    fmt::format("more than {} pages had to be asked for again", kMaxPageRetries));
+                return stop(fmt::format("more than {} pages of record {} had to be asked for again",
+                                        kMaxPageRetries, i + 1));
             if (c.stop.stop_requested()) return stop("the program is closing");
             if (BridgeGone(link)) return stop("the monitor was disconnected");
+            if (BleLinkLost(s)) return stop("the BLE link to the monitor was lost");
             const auto exchange = link.bridge().BeginExchange();
             link.SendDongleDeviceCommand(
                 kDongleDeviceRecords, kDonglePageRequest,

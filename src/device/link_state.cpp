@@ -236,6 +236,22 @@ DonglePacket DeviceLinkState::LastEventPacket() const {
     std::lock_guard lock(dataMutex_);
     return lastEventPacket_;
 }
+void DeviceLinkState::RecordDongleEvent(const DonglePacket& packet) {
+    const std::uint8_t code = packet[0];
+    if (code == kEventNone) return;
+    std::lock_guard lock(dataMutex_);
+    if (code != kEventLinked && code != kEventTerminated) lastEventPacket_ = packet;
+    LastEventCode.store(code);
+}
+
+DongleEventRecord DeviceLinkState::TakeDongleEvent() {
+    std::lock_guard lock(dataMutex_);
+    DongleEventRecord taken;
+    taken.code = LastEventCode.exchange(0);
+    taken.packet = lastEventPacket_;
+    return taken;
+}
+
 void DeviceLinkState::SetLastEventPacket(const DonglePacket& packet) {
     std::lock_guard lock(dataMutex_);
     lastEventPacket_ = packet;

@@ -216,6 +216,13 @@ public:
     void SetRecordHeaderTable(std::vector<MeasurementHeaderBytes> table);
     DonglePacket LastEventPacket() const;
     void SetLastEventPacket(const DonglePacket& packet);
+    // The worker: records a dongle event, its packet (not for codes 2 and 3)
+    // and its code together. Code 0 records nothing.
+    void RecordDongleEvent(const DonglePacket& packet);
+    // The BLE link window: reads the code and the packet and clears the code
+    // in one step, so an event recorded meanwhile is neither lost nor paired
+    // with the wrong packet.
+    DongleEventRecord TakeDongleEvent();
     DownloadTarget Target() const;
     void SetTarget(DownloadTarget target);
     DownloadReport LastDownloadReport() const;

@@ -15,6 +15,7 @@ struct USBThread::Worker {
     TransferHandlers handlers;
     std::function<CivilTime()> wallClock = LocalNow;
     bool dongleSelfLink = false;
+    std::function<void()> idleHook;
     TimePoint nextDongleLink{};  // worker only
 
     std::mutex doneMutex;  // guards done
@@ -53,6 +54,10 @@ void USBThread::SetWallClock(std::function<CivilTime()> now) {
 
 void USBThread::SetDongleSelfLink(bool on) {
     worker_->dongleSelfLink = on;
+}
+
+void USBThread::SetIdleHook(std::function<void()> hook) {
+    worker_->idleHook = std::move(hook);
 }
 
 void USBThread::Start() {
@@ -97,6 +102,7 @@ void USBThread::Worker::Run(std::stop_token stop) {
     WorkerContext context{link, *state, stop, 0};
     while (!stop.stop_requested()) {
         Cycle(link, context);
+        if (idleHook) idleHook();
         const int pause =
             state->BleMode.load() ? 10 : std::max(1, state->WorkerPollInterval.load());
         bridge->clock().SleepFor(std::chrono::milliseconds(pause), stop);

@@ -86,6 +86,10 @@ public:
     // trying again after kDongleRelinkPause when that fails.
     void SetDongleSelfLink(bool on);
     static constexpr std::chrono::milliseconds kDongleRelinkPause{3000};
+    // Runs on the worker's thread after every cycle, holding nothing: where
+    // programs without a window run the BLE link state machine
+    // (BleLinkRunner), in step with the worker and its clock.
+    void SetIdleHook(std::function<void()> hook);
 
     void Start();
     bool running() const { return thread_.joinable(); }

@@ -6,6 +6,8 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 #include <thread>
 
+#include "app/ble/sniffer_form.h"
 #include "app/device_notices.h"
 #include "app/device_notifications.h"
 #include "app/download/download_form.h"
@@ -316,6 +319,71 @@ TEST_F(DemoMode, LinksReadsTheMonitorAndFollowsItsCable) {
     ExpectDownloadWindow(script);
     ClickDownload();
     EXPECT_TRUE(script.done());
+}
+
+// The BLE link window: hidden at start, shown (not modally) from the BLE
+// picture, it links the emulated dongle, scans again after the link drops,
+// and stands still while a settings window is open. Pictures of it and of
+// the main window in each state go to the screenshot folder.
+TEST_F(DemoMode, TheBleLinkWindowLinksScansAgainAfterADropAndPausesForTheSettings) {
+    Start("BLE:ECG-02");
+    auto* sniffer = main->findChild<TSnifferForm*>(QStringLiteral("TSnifferForm"));
+    ASSERT_NE(sniffer, nullptr);
+    ASSERT_NE(sniffer->machine(), nullptr);
+    EXPECT_FALSE(sniffer->isVisible());
+    const auto save = [&](QWidget* w, const char* name) {
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(HALVARO_SCREENSHOT_DIR));
+        EXPECT_TRUE(w->grab().save(
+            QDir(QStringLiteral(HALVARO_SCREENSHOT_DIR)).filePath(QString::fromLatin1(name))));
+    };
+    const auto logHas = [&](const char* line) {
+        return !sniffer->mnoMsg->findItems(QString::fromLatin1(line), Qt::MatchExactly).isEmpty();
+    };
+    auto* picture = Child<PictureView>("imgBLE");
+    ASSERT_TRUE(WaitUntil([&] { return picture->isVisible(); }, kLinkWait)) << "dongle route";
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_TRUE(sniffer->isVisible());
+    EXPECT_FALSE(sniffer->isModal());
+
+    ASSERT_TRUE(WaitUntil([&] { return logHas("BLE_TERMINATED"); }, kLinkWait));
+    EXPECT_EQ(picture->picture(), Picture::ble_off);
+    EXPECT_FALSE(Child<QWidget>("imgDownload")->isEnabled());
+    save(sniffer, "ble_1_scanning.png");
+    save(main.get(), "ble_1_main_scanning.png");
+
+    ASSERT_TRUE(WaitUntil([&] { return picture->picture() == Picture::ble_on; }, kLinkWait));
+    EXPECT_EQ(sniffer->lbDevs->count(), 2);
+    EXPECT_EQ(sniffer->lbDevs->currentRow(), 1) << "the 5C device";
+    EXPECT_TRUE(logHas("EVT_WRITE_DATA:1") ||
+                WaitUntil([&] { return logHas("EVT_WRITE_DATA:1"); }, kLinkWait));
+    EXPECT_TRUE(WaitUntil([&] { return Child<QWidget>("imgDownload")->isEnabled(); }));
+    save(sniffer, "ble_2_linked.png");
+    save(main.get(), "ble_2_main_linked.png");
+
+    // Around a settings window both timers stand still.
+    ModalScript script;
+    script.expect<TSetting>([&](TSetting* window) {
+        EXPECT_FALSE(sniffer->Timer1->isActive());
+        EXPECT_FALSE(sniffer->UITimer->isActive());
+        window->reject();
+    });
+    QTest::mouseClick(Child<QWidget>("imgSettings"), Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(sniffer->Timer1->isActive());
+    EXPECT_TRUE(sniffer->UITimer->isActive());
+
+    // The dongle drops the link: the window logs it and scans again.
+    device::emulator::FaultPlan drop;
+    drop.dropLinkAfter = std::chrono::milliseconds(0);
+    link->emulatedBridge()->SetFaults(drop);
+    sniffer->btnScan->click();  // any frame while the channel is open
+    ASSERT_TRUE(WaitUntil([&] { return logHas("Terminated"); }, kLinkWait));
+    ASSERT_TRUE(WaitUntil([&] { return picture->picture() == Picture::ble_off; }, kLinkWait));
+    save(sniffer, "ble_3_dropped.png");
+    save(main.get(), "ble_3_main_dropped.png");
+    ASSERT_TRUE(WaitUntil([&] { return picture->picture() == Picture::ble_on; }, kLinkWait))
+        << "linked again";
 }
 
 TEST_F(DemoMode, TheBleRouteLinksItsDongleAndReadsTheMonitorBehindIt) {

@@ -11,6 +11,7 @@
 #include <QStyleOptionButton>
 
 #include "app/about.h"
+#include "app/ble/sniffer_form.h"
 #include "app/device_window_support.h"
 #include "app/download/download_form.h"
 #include "app/gui_support.h"
@@ -170,6 +171,8 @@ TEST_F(TextWidths, EveryTextFitsItsControlInEveryLanguage) {
         testing::SetInformation(state, fields);
         TSettingKamo bpSettings(state, clock);
         Measure(&bpSettings, name);
+        TSnifferForm sniffer(&state, nullptr);
+        Measure(&sniffer, name);
 
         ModalScript script;
         script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {

@@ -132,6 +132,10 @@ TEST(CliDownload, FaultsEndInANonZeroExitAndOneLineReasonOrInARecovery) {
 
     const RunResult silent = RunCli(cut.Download("ECG-02,silent"));
     EXPECT_EQ(silent.status, 3);
+    // Behind the dongle: no monitor among the scanned devices.
+    const RunResult no5c = RunCli(cut.Download("BLE:ECG-02,no-5c"));
+    EXPECT_EQ(no5c.status, 3);
+    EXPECT_NE(no5c.err.find("found no monitor"), std::string::npos) << no5c.err;
     const RunResult unknown = RunCli(cut.Download("ECG-02,drop-packets=5"));
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("percentage"), std::string::npos) << unknown.err;

@@ -2,10 +2,12 @@
 // both routes, on virtual time, with the record store in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <set>
 
+#include "device/ble_link_runner.h"
 #include "device/device_fixtures.h"
 #include "device/download.h"
 #include "device/record_writer.h"
@@ -60,10 +62,15 @@ struct DownloadRig {
     std::shared_ptr<SharedBridge> bridge;
     std::shared_ptr<DeviceLinkState> state = std::make_shared<DeviceLinkState>();
     std::unique_ptr<USBThread> worker;
+    // With `linkMachine`, the BLE link state machine links the dongle, as
+    // the BLE link window does; otherwise the worker links it itself.
+    std::shared_ptr<BleLinkRunner> linkMachine;
+    std::atomic<bool> linkMachineHeld{false};
     bool dongle = false;
 
     explicit DownloadRig(const std::string& model,
-                         emulator::EmulatorOptions options = emulator::EmulatorOptions{}) {
+                         emulator::EmulatorOptions options = emulator::EmulatorOptions{},
+                         bool useLinkMachine = false) {
         if (options.records) {
             const auto base = OptionsFor(model);
             options.model = base.model;
@@ -82,7 +89,18 @@ struct DownloadRig {
         target.userFolderName = kUser;
         state->SetTarget(target);
         worker = std::make_unique<USBThread>(state, bridge);
-        worker->SetDongleSelfLink(true);
+        if (useLinkMachine) {
+            emulator->SetPresenceListener([s = state](bool present) {
+                s->OnDeviceChange(present ? DeviceChange::Arrival : DeviceChange::Removal);
+            });
+            linkMachine = std::make_shared<BleLinkRunner>(state, bridge);
+            linkMachine->Start();
+            worker->SetIdleHook([this, machine = linkMachine] {
+                if (!linkMachineHeld.load()) machine->RunDue();
+            });
+        } else {
+            worker->SetDongleSelfLink(true);
+        }
         worker->Start();
     }
     ~DownloadRig() {
@@ -398,6 +416,82 @@ TEST(DongleDownload, ADisconnectEndsItWithoutAPartialFile) {
     EXPECT_EQ(FilesBelow(rig.userFolder()).size(), 3u);
     ExpectStored(rig, records, false, 3);
     EXPECT_NE(rig.state->LastDownloadReport().reason.find("disconnected"), std::string::npos);
+}
+
+// The whole path as the program runs it: the BLE link state machine scans,
+// links and opens the data channel, then the download runs.
+TEST(DongleDownloadThroughTheLinkMachine, EveryRecordArrivesWithFivePercentOfThePacketsLost) {
+    emulator::FaultPlan lossy;
+    lossy.dropPacketsPercent = 5;
+    // Blood-pressure records are 13 pages: at 5 % loss more than half the
+    // pages are asked for again, well inside the bound of 99 per record.
+    DownloadRig rig("BLE:BPM-02", {}, true);
+    rig.emulator->SetFaults(lossy);
+    ASSERT_TRUE(rig.Prepare());
+    EXPECT_EQ(rig.state->BleLinkState.load(), kBleLinked);
+    const auto records = rig.Records();
+    ASSERT_EQ(rig.Download(), kResultDone) << rig.state->LastDownloadReport().reason;
+    ExpectStored(rig, records, false, records.size());
+    EXPECT_EQ(FilesBelow(rig.userFolder()).size(), records.size());
+    EXPECT_TRUE(rig.state->LastDownloadReport().complete());
+}
+
+TEST(DongleDownloadThroughTheLinkMachine, ALinkDropEndsItCleanlyAndTheMachineLinksAgain) {
+    DownloadRig rig("BLE:BPM-02", {}, true);
+    ASSERT_TRUE(rig.Prepare());
+    const auto records = rig.Records();
+    ASSERT_GT(records.size(), 3u);
+    ASSERT_EQ(rig.Run(kCommandRecordHeaders), kResultDone);
+    // While the third record arrives, the radio link drops.
+    std::atomic<bool> armed{false};
+    rig.clock->SetHook([&] {
+        if (rig.state->CurrentRecordNumber.load() == 3 && !armed.exchange(true)) {
+            emulator::FaultPlan drop;
+            drop.dropLinkAfter = std::chrono::milliseconds(0);
+            rig.emulator->SetFaults(drop);
+        }
+    });
+    EXPECT_EQ(rig.Run(kCommandDownload), kResultFailed);
+    rig.clock->SetHook({});
+    EXPECT_TRUE(armed.load());
+    ExpectStored(rig, records, false, 2);
+    EXPECT_EQ(FilesBelow(rig.userFolder()).size(), 2u) << "no partial record";
+    const DownloadReport report = rig.state->LastDownloadReport();
+    EXPECT_EQ(report.recordsSaved, 2);
+    EXPECT_NE(report.reason.find("BLE link"), std::string::npos) << report.reason;
+    // The machine saw the link terminated, scans and links again.
+    ASSERT_TRUE(Eventually([&] { return rig.Log().CountFrames(kDongleScan) >= 2; }));
+    ASSERT_TRUE(Eventually([&] { return rig.state->BleLinked.load(); }));
+    EXPECT_EQ(rig.state->BleLinkState.load(), kBleLinked);
+    EXPECT_EQ(rig.Run(kCommandRecordCounts), kResultDone);
+}
+
+TEST(DongleDownloadThroughTheLinkMachine, ARemovedDongleResetsTheStateAndBothFlags) {
+    DownloadRig rig("BLE:ECG-02", {}, true);
+    ASSERT_TRUE(rig.Prepare());
+    // The machine is held still, so the worker's reset stays to be seen.
+    rig.linkMachineHeld.store(true);
+    rig.emulator->Unplug();
+    ASSERT_TRUE(Eventually([&] { return !rig.state->UsbLinked.load(); }));
+    EXPECT_FALSE(rig.state->BleLinked.load());
+    EXPECT_EQ(rig.state->BleLinkState.load(), kBleTerminated);
+    rig.emulator->Plug();
+    rig.linkMachineHeld.store(false);
+    ASSERT_TRUE(Eventually([&] { return rig.state->BleLinked.load(); }));
+    EXPECT_EQ(rig.Run(kCommandInformation), kResultDone);
+}
+
+TEST(DongleDownloadThroughTheLinkMachine, NoMonitorAmongTheScannedDevicesLinksNothing) {
+    for (const char* fault : {"no-5c", "no-devices"}) {
+        SCOPED_TRACE(fault);
+        emulator::FaultPlan plan;
+        ASSERT_TRUE(emulator::AddFault(plan, fault));
+        DownloadRig rig("BLE:ECG-02", {}, true);
+        rig.emulator->SetFaults(plan);
+        ASSERT_TRUE(Eventually([&] { return rig.Log().CountFrames(kDongleScan) >= 3; }));
+        EXPECT_FALSE(rig.state->BleLinked.load());
+        EXPECT_EQ(rig.Log().CountFrames(kDongleLink), 0);
+    }
 }
 
 TEST(DeviceBlock, RowsComeFromTheFirstSevenTailPagesAndEcg01WordsAreTurned) {

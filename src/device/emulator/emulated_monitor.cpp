@@ -1,6 +1,7 @@
 #include "device/emulator/emulated_monitor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "records/record_trailer.h"
 
@@ -99,12 +100,22 @@ Status AddFault(FaultPlan& plan, std::string_view name) {
         if (n > limit) return std::nullopt;
         return n;
     };
-    if (key == "silent" || key == "short-reply") {
+    if (key == "silent" || key == "short-reply" || key == "no-5c" || key == "no-devices") {
         if (eq != std::string_view::npos) return bad("it takes no value");
         if (key == "silent")
             plan.silent = true;
-        else
+        else if (key == "short-reply")
             plan.shortReplyOnce = true;
+        else if (key == "no-5c")
+            plan.scanWithout5C = true;
+        else
+            plan.scanFindsNothing = true;
+        return Ok();
+    }
+    if (key == "drop-link-after") {
+        const auto n = number(24 * 3600);
+        if (!n) return bad("SECONDS must be a whole number of seconds");
+        plan.dropLinkAfter = std::chrono::seconds(*n);
         return Ok();
     }
     if (key == "disconnect-after") {
@@ -140,7 +151,8 @@ Status AddFault(FaultPlan& plan, std::string_view name) {
     }
     return bad(
         "known are disconnect-after=BYTES, bad-checksum=RECORD, drop-packet=SEQ, "
-        "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent");
+        "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, no-5c, no-devices, "
+        "drop-link-after=SECONDS");
 }
 
 int MonitorLog::CountFrames(std::uint8_t code) const {
@@ -205,7 +217,7 @@ void EmulatedMonitor::Reconnect(TimePoint now) {
     partialFrame_.clear();
     disconnectAt_.reset();
     deviceBaud_ = NormalBaud();
-    linked_ = channelOpen_ = scanned_ = false;
+    linked_ = channelOpen_ = scanned_ = linkDropped_ = false;
     lastFrame_ = lastReceive_ = now;
 }
 
@@ -451,16 +463,23 @@ void EmulatedMonitor::ProcessDongleFrame(const Frame& f, TimePoint at) {
         case kDongleScan:
             Schedule(at + kScanTime, [this](TimePoint t) {
                 scanned_ = true;
-                std::vector<std::uint8_t> event = {kEventScanResult, 2};
-                event.insert(event.end(), kNeighbourAddress.begin(), kNeighbourAddress.end());
-                event.insert(event.end(), kMonitorAddress.begin(), kMonitorAddress.end());
+                std::vector<std::uint8_t> event = {kEventScanResult, 0};
+                if (!faults_.scanFindsNothing) {
+                    event.insert(event.end(), kNeighbourAddress.begin(), kNeighbourAddress.end());
+                    if (!faults_.scanWithout5C)
+                        event.insert(event.end(), kMonitorAddress.begin(), kMonitorAddress.end());
+                }
+                event[1] = static_cast<std::uint8_t>((event.size() - 2) / 6);
                 SendEvent(std::move(event), t);
             });
             break;
         case kDongleLink:
-            if (scanned_ && f[4] == 1 && !linked_)
+            if (scanned_ && !faults_.scanWithout5C && !faults_.scanFindsNothing && f[4] == 1 &&
+                !linked_)
                 Schedule(at + kLinkTime, [this](TimePoint t) {
                     linked_ = true;
+                    linkDropped_ = false;
+                    ++linkGeneration_;
                     SendEvent({kEventLinked}, t);
                 });
             break;
@@ -472,6 +491,7 @@ void EmulatedMonitor::ProcessDongleFrame(const Frame& f, TimePoint at) {
             if (linked_) {
                 channelOpen_ = true;
                 SendEvent({kEventDataWritten, 1}, at + std::chrono::milliseconds(50));
+
             } else {
                 SendEvent({kEventText, 'N', 'O', ' ', 'L', 'I', 'N', 'K'}, at + kReplyLatency);
             }
@@ -479,11 +499,25 @@ void EmulatedMonitor::ProcessDongleFrame(const Frame& f, TimePoint at) {
         case kDongleDeviceCommand:
             if (channelOpen_)
                 ProcessDeviceCommand(f, at + kBleLatency);
+            else if (linkDropped_)
+                SendEvent({kEventTerminated}, at + kReplyLatency);  // still no link
             else
                 SendEvent({kEventText, 'N', 'O', ' ', 'L', 'I', 'N', 'K'}, at + kReplyLatency);
             break;
         default:
             break;
+    }
+    // A link drop asked for counts from the channel's opening, or from the
+    // first frame after it was asked for while the channel was open.
+    if (channelOpen_ && faults_.dropLinkAfter) {
+        const int generation = linkGeneration_;
+        Schedule(at + *std::exchange(faults_.dropLinkAfter, std::nullopt),
+                 [this, generation](TimePoint t) {
+                     if (!linked_ || generation != linkGeneration_) return;
+                     linked_ = channelOpen_ = false;
+                     linkDropped_ = true;
+                     SendEvent({kEventTerminated}, t);
+                 });
     }
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,12 +65,22 @@ struct FaultPlan {
     // Dongle route: each packet of every data page is lost with this chance
     // (in percent), drawn from a generator with a fixed seed.
     int dropPacketsPercent = 0;
+    // Dongle route: what a scan finds. By default a neighbour's device and
+    // the monitor; "no-5c" finds only the neighbour, "no-devices" nothing.
+    bool scanWithout5C = false;
+    bool scanFindsNothing = false;
+    // Dongle route, once: this long after the data channel opens (or, set
+    // while it is open, after the next frame), the radio link drops: the
+    // dongle reports it terminated, and answers every command it is asked
+    // to carry with that report until linked again.
+    std::optional<std::chrono::milliseconds> dropLinkAfter;
 };
 
 // Adds one fault named as halvaro-cli takes it: "disconnect-after=BYTES",
 // "bad-checksum=RECORD" (0-based, once), "drop-packet=SEQ" and
 // "swap-packet=SEQ" (dongle route, once), "drop-packets=PERCENT%" (dongle
-// route, every page), "short-reply" (once), "silent".
+// route, every page), "short-reply" (once), "silent", and for the dongle's
+// radio "no-5c", "no-devices", "drop-link-after=SECONDS" (once).
 Status AddFault(FaultPlan& plan, std::string_view name);
 
 // What the monitor has seen and done, for tests and the demo's log.
@@ -162,6 +173,8 @@ private:
     std::uint64_t sentBytes_ = 0;
     std::optional<TimePoint> disconnectAt_;
     bool linked_ = false, channelOpen_ = false, scanned_ = false;
+    bool linkDropped_ = false;            // the link dropped: carried commands hear it terminated
+    int linkGeneration_ = 0;              // counts links, so a drop meant for one spares the next
     std::mt19937 faultRandom_{20240520};  // fixed seed: the same losses every run
 };
 
