@@ -92,7 +92,9 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
     if (!edf) return edf.error();
     auto index = ChooseChannel(*edf, channel, path);
     if (!index) return index.error();
-    auto scale = MillivoltScaleOf(*edf, *index, path);
+    // A channel slower than an ECG would be stretched up to 256-fold by the
+    // resampler: a few megabytes of input could ask for gigabytes.
+    auto scale = CheckEcgLike(*edf, *index, path);
     if (!scale) return scale.error();
     const EDF_CHANNEL& ch = edf->channels[*index];
     const double rate = ChannelRate(*edf, *index);

@@ -105,10 +105,17 @@ TEST(CliFaults, SizesThatOverflowEndWithACodedErrorInEveryReader) {
 
 TEST(CliFaults, ImportRefusesRatesAndScalesItCannotConvert) {
     TempDir dir;
-    CraftedEdf hugeDuration;  // one sample in 99999999 s: a ratio of 2.6e10
+    CraftedEdf hugeDuration;  // one sample in 99999999 s: far too slow for an ECG
     hugeDuration.duration = "99999999";
     hugeDuration.samplesPerRecord = "1";
     hugeDuration.dataBytes = 2;
+    CraftedEdf slowChannel;  // 2 samples per second: 64-fold output from a small file
+    slowChannel.samplesPerRecord = "2";
+    slowChannel.records = "4096";
+    slowChannel.dataBytes = 4 * 4096;
+    CraftedEdf tooFast;  // 100000 per second: beyond what the converter takes
+    tooFast.samplesPerRecord = "100000";
+    tooFast.dataBytes = 200000;
     CraftedEdf infiniteScale;  // (1e308 - -1e308) overflows to infinity
     infiniteScale.physicalMinimum = "-1e308";
     infiniteScale.physicalMaximum = "1e308";
@@ -121,7 +128,9 @@ TEST(CliFaults, ImportRefusesRatesAndScalesItCannotConvert) {
         const CraftedEdf& edf;
         const char* message;
     } cases[] = {
-        {"duration.edf", hugeDuration, "cannot be resampled"},
+        {"duration.edf", hugeDuration, "an ECG needs at least"},
+        {"slow.edf", slowChannel, "an ECG needs at least"},
+        {"fast.edf", tooFast, "cannot be resampled"},
         {"scale.edf", infiniteScale, "no usable scale"},
         {"voltage.edf", beyondVoltage, "beyond any voltage"},
     };
