@@ -2,8 +2,6 @@
 // one-page PDF, the page the desktop program prints, for a week, a month or
 // a year from a start date. The texts stay text in the PDF. The store is
 // only read; nothing is written when the range holds no reading.
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -89,12 +87,7 @@ Status RunBpReport(const ReportOptions& o) {
     bool printed = false;
     {
         QPdfWriter writer(&file);
-        writer.setResolution(ecgview::ecgpage::kDesignDpi);
-        // A PDF page has no unprintable border: positions count from its corner.
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(texts.title);
-        writer.setCreator(QStringLiteral("halvaro-cli"));
+        SetUpA4Pdf(writer, texts.title);
         printed = bpview::PrintBpReportPage(writer, report, texts);
     }
     if (!printed) {

@@ -2,8 +2,6 @@
 // page what the desktop program prints, with the details of one user of an
 // installation. The texts stay text in the PDF, so a reader can search and
 // copy them. Record files are only read; nothing is written back.
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -60,12 +58,7 @@ Status RunPrintEcg(const PrintOptions& o) {
     ecgview::EcgPrintReport report;
     {
         QPdfWriter writer(&file);
-        writer.setResolution(ecgview::ecgpage::kDesignDpi);
-        // A PDF page has no unprintable border: positions count from its corner.
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(job.texts.title);
-        writer.setCreator(QStringLiteral("halvaro-cli"));
+        SetUpA4Pdf(writer, job.texts.title);
         report = ecgview::PrintEcgPages(writer, records, job);
     }
     if (!report.failures.empty()) {

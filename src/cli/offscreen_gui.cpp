@@ -1,6 +1,11 @@
 #include "cli/offscreen_gui.h"
 
+#include "ecgview/ecg_page_layout.h"
+
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QString>
 
 namespace halvaro::cli {
@@ -28,6 +33,14 @@ void EnsureOffscreenGuiApplication() {
     static char name[] = "halvaro-cli";
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
+}
+
+void SetUpA4Pdf(QPdfWriter& writer, const QString& title) {
+    writer.setResolution(ecgview::ecgpage::kDesignDpi);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("halvaro-cli"));
 }
 
 }  // namespace halvaro::cli

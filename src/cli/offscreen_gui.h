@@ -3,9 +3,16 @@
 // environment says.
 #pragma once
 
+class QPdfWriter;
+class QString;
+
 namespace halvaro::cli {
 
 // Starts the application once; later calls do nothing.
 void EnsureOffscreenGuiApplication();
+
+// Makes the writer an A4 portrait PDF at the printouts' design resolution.
+// A PDF page has no unprintable border: positions count from its corner.
+void SetUpA4Pdf(QPdfWriter& writer, const QString& title);
 
 }  // namespace halvaro::cli
