@@ -242,7 +242,8 @@ namespace halvaro::app {
     X(TextBleLink, "Link")                                                                     \
     X(TextBleTerminate, "Terminate")                                                           \
     X(TextBleClear, "Clear")                                                                   \
-    X(TextBlePacketsPerSecond, "%1 packets/s")
+    X(TextBlePacketsPerSecond, "%1 packets/s")                                                 \
+    /* new texts go above this line */
 
 enum class TextKey {
 #define HALVARO_TEXT_KEY(key, english) key,
