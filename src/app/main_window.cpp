@@ -25,6 +25,7 @@
 #include "app/download/saved_record.h"
 #include "app/ecg_print_flow.h"
 #include "app/empty_chart.h"
+#include "app/finding_words.h"
 #include "app/findings_export.h"
 #include "app/help_document.h"
 #include "app/language_window.h"
@@ -435,18 +436,24 @@ void TECGMain::ApplyLanguage(int languageId) {
     Label1->setText(Text(TextKey::TextLanguage));
     Label4->setText(Text(TextKey::TextBpmInParentheses));
     tabDataList->setTabTexts(Text(TextKey::TextEcgTab), Text(TextKey::TextBpTab));
+    for (QTreeWidget* tree : {DataList, bpDataList}) LabelFolderItems(tree, CurrentLocale());
     pnlECG->SetUnitText(Text(TextKey::TextUnitSec));
     UpdateCaption();
     ApplyPictureToolTips(this);
+    ApplyFindingWords(FindingIcons());
     UpdateEmptyChartText();
 
-    ShowRecordDate(RecordDate->text());
+    // Everything shown in the old language is written again in the new one.
+    ShowRecordDate(recordedAt_);
+    ShowRhythmStatistics(rhythmStatistics_);
     // The result panel belongs to the ECG tab; the BP tab shows its icons
     // grey until the ECG tab is shown again.
     if (currentTab_ == 0) UpdateResultPanel();
 }
 
-void TECGMain::ShowRecordDate(const QString& text) {
+void TECGMain::ShowRecordDate(const std::optional<records::RecordedAt>& at) {
+    recordedAt_ = at;
+    const QString text = at ? RecordDateText(*at, CurrentLocale()) : QString();
     // "Recorded at" shows only beside a record's date; the date sits 7
     // pixels right of it.
     RecordDate->setText(text);
@@ -460,9 +467,8 @@ void TECGMain::ShowRecordDate(const QString& text) {
 // --- start-up ----------------------------------------------------------
 
 bool TECGMain::FormCreate() {
-    // 1. The BP views start one month back.
-    session_.bpStartDate = QDate::currentDate().addMonths(-1);
-    bpViews_->SetStartDate(session_.bpStartDate);
+    // 1. The BP views start on the user's newest reading when first shown
+    // (BpViews).
     // 2. The first device-change values.
     link_->PrepareStart();
     // 3. Caption (the ECG chart is 0.6 times as high as it is wide by
@@ -509,7 +515,7 @@ bool TECGMain::FormCreate() {
     // 15. Empty record date, the note panel as left last time, the empty
     // ECG chart with its time ruler and second labels (LATER: the BP trend
     // bitmap).
-    ShowRecordDate({});
+    ShowRecordDate(std::nullopt);
     ApplyNotePanelToggle();
     DrawEmptyChart();
     // 16.
@@ -898,7 +904,7 @@ void TECGMain::DataListItemChanged(QTreeWidgetItem* item) {
 
 void TECGMain::DataListClick() {
     ClearRecordProblem();
-    ShowRecordDate({});
+    ShowRecordDate(std::nullopt);
     QTreeWidgetItem* item = DataList->currentItem();
     const std::filesystem::path path = RecordPathOfItem(item, records::kEcgKindFolder);
     if (path.empty()) {
@@ -918,7 +924,7 @@ void TECGMain::DataListClick() {
     if (loaded) {
         const auto at = records::RecordedAtOf(currentRecording_->recording.startDate,
                                               currentRecording_->recording.startTime);
-        if (at) ShowRecordDate(EcgRecordedAtText(*at, QLocale::system()));
+        ShowRecordDate(at);
         FillRecordSummary();
         pnlECG->DrawRecording(ecgview::StripRecordingOf(*currentRecording_));
     }
@@ -929,13 +935,14 @@ void TECGMain::DataListClick() {
 }
 
 void TECGMain::ShowRhythmStatistics(const std::optional<analysis::RhythmStatistics>& statistics) {
+    rhythmStatistics_ = statistics;
     lblRhythmStatistics->setText(RhythmStatisticsLine(statistics));
     lblRhythmStatistics->setToolTip(RhythmStatisticsDetail(statistics));
 }
 
 void TECGMain::bpDataListClick() {
     ClearRecordProblem();
-    ShowRecordDate({});
+    ShowRecordDate(std::nullopt);
     QTreeWidgetItem* item = bpDataList->currentItem();
     if (item == nullptr || LevelOf(item) == TreeLevel::Root) {
         ClearRecordSummary();
@@ -949,7 +956,7 @@ void TECGMain::bpDataListClick() {
     if (loaded) {
         const auto at = records::RecordedAtOf(currentRecording_->recording.startDate,
                                               currentRecording_->recording.startTime);
-        if (at) ShowRecordDate(FromStd(records::BpRecordedAtText(*at)));
+        ShowRecordDate(at);
         FillRecordSummary();
     }
     ShowBpSummary();
@@ -1098,8 +1105,7 @@ void TECGMain::SelectRecord(const std::string& time, const std::string& month,
     tabDataList->setCurrentIndex(bp ? 1 : 0);
     QTreeWidget* tree = bp ? bpDataList : DataList;
     if (QTreeWidgetItem* item =
-            FindRecordItem(tree, FromStd(records::MonthItemText(month)), FromStd(day),
-                           FromStd(records::RecordItemText(time)))) {
+            FindRecordItem(tree, month, day, FromStd(records::RecordItemText(time)))) {
         tree->scrollToItem(item);
         tree->setCurrentItem(item);
     }

@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rhythm_statistics.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
 #include "app/pictures.h"
 #include "app/session.h"
 #include "app/startup_options.h"
 #include "app/tool_tips.h"
-#include "analysis/rhythm_statistics.h"
 #include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
@@ -164,7 +164,9 @@ private:
     // Loads the record into the current recording and trailer; false (and
     // a message in the status strip) when it is missing or cannot be read.
     bool LoadRecord(const std::filesystem::path& path);
-    void ShowRecordDate(const QString& text);
+    // The date beside "Recorded at", in the current language; nothing
+    // clears it.
+    void ShowRecordDate(const std::optional<records::RecordedAt>& at);
     void ShowRecordProblem(const QString& text, const QString& detail);
     void ClearRecordProblem();
     // Makes `path` the current record path and shows its note; an empty
@@ -227,6 +229,10 @@ private:
     std::optional<records::LoadedRecording> currentRecording_;
     records::RecordTrailer currentTrailer_;
     records::RecordSummary summary_;
+    // What the date line and the statistics line show, kept so that a new
+    // language writes them again at once.
+    std::optional<records::RecordedAt> recordedAt_;
+    std::optional<analysis::RhythmStatistics> rhythmStatistics_;
     bool noteSaveFailureShown_ = false;
     ecgview::PrintDialogRunner printDialog_ = ecgview::RunPrintDialog;
 

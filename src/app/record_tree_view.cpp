@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 
 #include "app/pictures.h"
+#include "app/texts.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::app {
 
@@ -59,6 +61,28 @@ QTreeWidgetItem* NewItem(const QString& text, std::string_view picture) {
     return item;
 }
 
+// The month ("yyyymm") or day of a folder item as a date: the first of the
+// month for a month item; an invalid date for a name that is none.
+QDate DateOfFolderItem(const QTreeWidgetItem* item) {
+    const auto number = [](const std::string& text, std::size_t at, std::size_t length) {
+        bool ok = false;
+        const int n = QString::fromStdString(text.substr(at, length)).toInt(&ok);
+        return ok ? n : -1;
+    };
+    if (LevelOf(item) == TreeLevel::Month) {
+        const std::string name = Name(item);
+        if (name.size() != 6) return {};
+        return QDate(number(name, 0, 4), number(name, 4, 2), 1);
+    }
+    if (LevelOf(item) == TreeLevel::Day) {
+        const QDate month = DateOfFolderItem(item->parent());
+        const std::string name = Name(item);
+        if (!month.isValid() || name.size() != 2) return {};
+        return QDate(month.year(), month.month(), number(name, 0, 2));
+    }
+    return {};
+}
+
 }  // namespace
 
 TreeLevel LevelOf(const QTreeWidgetItem* item) {
@@ -76,7 +100,8 @@ TreeLevel LevelOf(const QTreeWidgetItem* item) {
     }
 }
 
-void FillRecordTree(QTreeWidget* tree, const QString& rootText, const records::RecordTree& model) {
+void FillRecordTree(QTreeWidget* tree, const QString& rootText, const records::RecordTree& model,
+                    const QLocale& locale) {
     const QSignalBlocker blocker(tree);
     tree->clear();
     QTreeWidgetItem* root = NewItem(rootText, {});
@@ -102,6 +127,24 @@ void FillRecordTree(QTreeWidget* tree, const QString& rootText, const records::R
     }
     tree->addTopLevelItem(root);
     root->setExpanded(true);
+    LabelFolderItems(tree, locale);
+}
+
+void LabelFolderItems(QTreeWidget* tree, const QLocale& locale) {
+    const QSignalBlocker blocker(tree);
+    const QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (root == nullptr) return;
+    for (int m = 0; m < root->childCount(); ++m) {
+        QTreeWidgetItem* month = root->child(m);
+        // A folder whose name is no date keeps the text it was given.
+        if (const QDate date = DateOfFolderItem(month); date.isValid())
+            month->setText(0, widgets::MonthYearText(date, locale));
+        for (int d = 0; d < month->childCount(); ++d) {
+            QTreeWidgetItem* day = month->child(d);
+            if (const QDate date = DateOfFolderItem(day); date.isValid())
+                day->setText(0, widgets::DateText(date, locale));
+        }
+    }
 }
 
 std::optional<records::RecordRef> RecordRefOf(const QTreeWidgetItem* item) {
@@ -146,16 +189,16 @@ bool TakeCheckChange(QTreeWidgetItem* item) {
     return true;
 }
 
-QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const QString& monthText,
-                                const QString& dayText, const QString& timeText) {
+QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const std::string& monthFolder,
+                                const std::string& dayFolder, const QString& timeText) {
     const QTreeWidgetItem* root = tree->topLevelItem(0);
     if (root == nullptr) return nullptr;
     for (int m = root->childCount() - 1; m >= 0; --m) {
         QTreeWidgetItem* month = root->child(m);
-        if (month->text(0) != monthText) continue;
+        if (Name(month) != monthFolder) continue;
         for (int d = month->childCount() - 1; d >= 0; --d) {
             QTreeWidgetItem* day = month->child(d);
-            if (day->text(0) != dayText) continue;
+            if (Name(day) != dayFolder) continue;
             for (int r = day->childCount() - 1; r >= 0; --r)
                 if (day->child(r)->text(0) == timeText) return day->child(r);
         }
@@ -163,7 +206,7 @@ QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const QString& monthTex
     return nullptr;
 }
 
-QString EcgRecordedAtText(const records::RecordedAt& at, const QLocale& locale) {
+QString RecordDateText(const records::RecordedAt& at, const QLocale& locale) {
     return ecgview::RecordedAtText(at, locale, QStringLiteral(" "));
 }
 

@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "ecgview/recorded_at_text.h"
 #include "records/record_summary.h"
 #include "records/record_tree.h"
@@ -24,8 +26,16 @@ TreeLevel LevelOf(const QTreeWidgetItem* item);
 
 // Clears the tree and fills it: the root item (expanded) with `rootText`,
 // then months, days and records as scanned. Every item has a check box,
-// unticked. The tree's signals are held while it is filled.
-void FillRecordTree(QTreeWidget* tree, const QString& rootText, const records::RecordTree& model);
+// unticked. The tree's signals are held while it is filled. Months and days
+// read in the language of `locale` (LabelFolderItems).
+void FillRecordTree(QTreeWidget* tree, const QString& rootText, const records::RecordTree& model,
+                    const QLocale& locale = CurrentLocale());
+
+// Writes the month items as the month's name and year ("Dezember 2026") and
+// the day items as the date ("05.12.2026") in the language of `locale`; a
+// folder whose name is no date keeps its text. Expanded branches, ticks and
+// the selection stay.
+void LabelFolderItems(QTreeWidget* tree, const QLocale& locale);
 
 // The record a record item stands for, from its text and its parents'
 // texts; nothing for any other item.
@@ -40,15 +50,16 @@ void CheckSubtree(QTreeWidgetItem* item);
 // reports new texts the same way); remembers the new state.
 bool TakeCheckChange(QTreeWidgetItem* item);
 
-// The record item whose month, day and own texts are these, searched from
-// the last month, day and record backwards; nullptr when there is none.
-QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const QString& monthText,
-                                const QString& dayText, const QString& timeText);
+// The record item of these month and day folders ("201703", "09") whose
+// text is `timeText` ("10:15:30"), searched from the last month, day and
+// record backwards; nullptr when there is none.
+QTreeWidgetItem* FindRecordItem(const QTreeWidget* tree, const std::string& monthFolder,
+                                const std::string& dayFolder, const QString& timeText);
 
-// A recording's date and time for "Recorded at" in the ECG list: the
-// locale's short date and its time with seconds. A date that is no calendar
-// day is shown as "yyyy-MM-dd hh:mm:ss" from its parts.
-QString EcgRecordedAtText(const records::RecordedAt& at, const QLocale& locale);
+// A record's date and time for "Recorded at", in both lists: the language's
+// date (widgets::DateText) and its time with seconds. A date that is no
+// calendar day is shown as "yyyy-MM-dd hh:mm:ss" from its parts.
+QString RecordDateText(const records::RecordedAt& at, const QLocale& locale);
 using ecgview::TimeFormatWithSeconds;
 
 }  // namespace halvaro::app

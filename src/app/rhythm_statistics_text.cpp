@@ -5,11 +5,18 @@
 namespace halvaro::app {
 
 namespace {
+// Figures with the decimal sign of the language ("12,5 ms" in German), and
+// no thousands sign in a short figure ("1200 ms").
+QString Figure(double v, int decimals) {
+    QLocale locale = CurrentLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
+}
 QString Whole(double v) {
-    return QString::number(v, 'f', 0);
+    return Figure(v, 0);
 }
 QString Tenth(double v) {
-    return QString::number(v, 'f', 1);
+    return Figure(v, 1);
 }
 }  // namespace
 

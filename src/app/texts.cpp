@@ -33,41 +33,45 @@ struct Language {
     const char* itemName;
     const char* text;  // UTF-8
     int languageId;
-    const char* table;  // resource name without ".txt"
+    const char* table;   // resource name without ".txt"
+    const char* locale;  // dates, month names and numbers
 };
 
 // The language window's list, in order. 10511 is the program's own
 // identifier for Slovenian; "setinfo.ini" files hold these numbers.
+// Arabic dates and numbers take Western digits (the Emirates' customs): every
+// figure the monitors show and the charts draw is written with them, and a
+// date beside them reads the same way.
 // One language a line:
 // clang-format off
 constexpr Language kLanguages[] = {
-    {"GBItem", "English", 1033, "en"},
-    {"ARItem", "العربية", 1025, "ar"},
-    {"BGItem", "Български", 1026, "bg"},
-    {"CZItem", "ČESKY", 1029, "cs"},
-    {"CNItem", "中文（简体）", 2052, "zh_CN"},
-    {"TWItem", "中文（繁體）", 1028, "zh_TW"},
-    {"DEItem", "Deutsch", 1031, "de"},
-    {"DKItem", "DANSK", 1030, "da"},
-    {"ELItem", "Ελληνικά", 1032, "el"},
-    {"EItem", "ESPAÑOL", 1034, "es"},
-    {"FIItem", "SUOMI", 1035, "fi"},
-    {"FRItem", "FRANÇAIS", 1036, "fr"},
-    {"HRItem", "Hrvatski", 1050, "hr"},
-    {"HUItem", "MAGYAR", 1038, "hu"},
-    {"IItem", "ITALIANO", 1040, "it"},
-    {"NLItem", "NEDERLANDS", 1043, "nl"},
-    {"NOItem", "NORSK", 1044, "nb"},
-    {"PLItem", "POLSKI ", 1045, "pl"},
-    {"PTItem", "PORTUGUES", 2070, "pt"},
-    {"ROItem", "Română", 1048, "ro"},
-    {"SKItem", "SLOVENSKY", 1051, "sk"},
-    {"SLItem", "SLOVENSKO", 10511, "sl"},
-    {"SRBItem", "Srpski", 3098, "sr_Latn"},
-    {"SVItem", "SVENSKA", 1053, "sv"},
-    {"TRItem", "TÜRKÇE", 1055, "tr"},
-    {"UAItem", "Українська", 1058, "uk"},
-    {"RUSItem", "РУССКИЙ", 1049, "ru"},
+    {"GBItem", "English", 1033, "en", "en_US"},
+    {"ARItem", "العربية", 1025, "ar", "ar_AE"},
+    {"BGItem", "Български", 1026, "bg", "bg_BG"},
+    {"CZItem", "ČESKY", 1029, "cs", "cs_CZ"},
+    {"CNItem", "中文（简体）", 2052, "zh_CN", "zh_CN"},
+    {"TWItem", "中文（繁體）", 1028, "zh_TW", "zh_TW"},
+    {"DEItem", "Deutsch", 1031, "de", "de_DE"},
+    {"DKItem", "DANSK", 1030, "da", "da_DK"},
+    {"ELItem", "Ελληνικά", 1032, "el", "el_GR"},
+    {"EItem", "ESPAÑOL", 1034, "es", "es_ES"},
+    {"FIItem", "SUOMI", 1035, "fi", "fi_FI"},
+    {"FRItem", "FRANÇAIS", 1036, "fr", "fr_FR"},
+    {"HRItem", "Hrvatski", 1050, "hr", "hr_HR"},
+    {"HUItem", "MAGYAR", 1038, "hu", "hu_HU"},
+    {"IItem", "ITALIANO", 1040, "it", "it_IT"},
+    {"NLItem", "NEDERLANDS", 1043, "nl", "nl_NL"},
+    {"NOItem", "NORSK", 1044, "nb", "nb_NO"},
+    {"PLItem", "POLSKI ", 1045, "pl", "pl_PL"},
+    {"PTItem", "PORTUGUES", 2070, "pt", "pt_PT"},
+    {"ROItem", "Română", 1048, "ro", "ro_RO"},
+    {"SKItem", "SLOVENSKY", 1051, "sk", "sk_SK"},
+    {"SLItem", "SLOVENSKO", 10511, "sl", "sl_SI"},
+    {"SRBItem", "Srpski", 3098, "sr_Latn", "sr_Latn_RS"},
+    {"SVItem", "SVENSKA", 1053, "sv", "sv_SE"},
+    {"TRItem", "TÜRKÇE", 1055, "tr", "tr_TR"},
+    {"UAItem", "Українська", 1058, "uk", "uk_UA"},
+    {"RUSItem", "РУССКИЙ", 1049, "ru", "ru_RU"},
 };
 // clang-format on
 
@@ -154,6 +158,14 @@ void LoadLanguageTexts(int languageId) {
 
 int CurrentLanguage() {
     return Current().languageId;
+}
+
+QLocale LocaleOfLanguage(int languageId) {
+    return QLocale(QString::fromLatin1(LanguageFor(languageId).locale));
+}
+
+QLocale CurrentLocale() {
+    return LocaleOfLanguage(CurrentLanguage());
 }
 
 std::vector<LanguageChoice> AvailableLanguages() {

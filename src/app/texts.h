@@ -8,6 +8,7 @@
 // its texts whenever the language changes.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -243,6 +244,12 @@ namespace halvaro::app {
     X(TextBleTerminate, "Terminate")                                                           \
     X(TextBleClear, "Clear")                                                                   \
     X(TextBlePacketsPerSecond, "%1 packets/s")                                                 \
+    X(TextIconOk, "OK")                                                                        \
+    X(TextIconSlow, "SLOW")                                                                    \
+    X(TextIconFast, "FAST")                                                                    \
+    X(TextIconPause, "PAUSE")                                                                  \
+    X(TextIconRhythm, "RHYTHM")                                                                \
+    X(TextIconWave, "WAVE")                                                                    \
     /* new texts go above this line */
 
 enum class TextKey {
@@ -266,6 +273,12 @@ std::string_view TextKeyName(TextKey key);
 // language is still that identifier).
 void LoadLanguageTexts(int languageId);
 int CurrentLanguage();
+
+// The locale whose dates, month names and numbers go with a language's
+// texts (English for an identifier without a table); every date on screen
+// and on paper is written with the current one.
+QLocale LocaleOfLanguage(int languageId);
+QLocale CurrentLocale();
 
 // One entry of the language window's list.
 struct LanguageChoice {

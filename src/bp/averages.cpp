@@ -56,6 +56,8 @@ AveragesListing ListAverages(BpDayCache& cache, RangeMode mode, Date date, int p
             row.time = listing.monthListing ? fmt::format("{:02}/{:02} {}", m,
                                                           static_cast<unsigned>(day.day()), time)
                                             : time;
+            row.clock = time;
+            row.day = day;
             row.systolic = r.systolic;
             row.diastolic = r.diastolic;
             row.pulse = r.pulse;

@@ -15,7 +15,9 @@
 namespace halvaro::bp {
 
 struct AverageRow {
-    std::string time;  // "hh:mm:ss", or "mm/dd hh:mm:ss" in the month listing
+    std::string time;   // "hh:mm:ss", or "mm/dd hh:mm:ss" in the month listing
+    std::string clock;  // "hh:mm:ss" alone
+    Date day;           // the day of the reading
     int systolic = 0;
     int diastolic = 0;
     int pulse = 0;

@@ -8,9 +8,17 @@ namespace halvaro::bp {
 
 using namespace std::chrono;
 
-int RangeDayCount(RangeMode mode) {
-    static constexpr int kDays[] = {7, 30, 365};
-    return kDays[static_cast<int>(mode)];
+int RangeDayCount(RangeMode mode, Date date) {
+    switch (mode) {
+        case RangeMode::Week:
+            return 7;
+        case RangeMode::Month:
+            return 30;
+        case RangeMode::Year:
+            break;
+    }
+    const Date start = RangeStart(mode, date);
+    return static_cast<int>((sys_days(AddMonths(start, 12)) - sys_days(start)).count());
 }
 
 Date RangeStart(RangeMode mode, Date date) {
@@ -18,7 +26,7 @@ Date RangeStart(RangeMode mode, Date date) {
 }
 
 Date RangeLastDay(RangeMode mode, Date date) {
-    return AddDays(RangeStart(mode, date), RangeDayCount(mode) - 1);
+    return AddDays(RangeStart(mode, date), RangeDayCount(mode, date) - 1);
 }
 
 Date AddDays(Date date, int days) {

@@ -22,8 +22,10 @@ enum class RangeMode : int { Week = 0, Month = 1, Year = 2 };
 using PeriodFilter = std::array<bool, kDayPeriodCount>;
 inline constexpr PeriodFilter kAllPeriods{true, true, true, true};
 
-// Days read for a range: 7, 30 or 365.
-int RangeDayCount(RangeMode mode);
+// Days read for a range: 7, 30, or for a year the days of the twelve
+// calendar months from the first of the date's month (365, or 366 when they
+// hold a 29 February, so that the last month is read to its end).
+int RangeDayCount(RangeMode mode, Date date);
 // The first day read: the date itself, or in year mode the first of its
 // month.
 Date RangeStart(RangeMode mode, Date date);

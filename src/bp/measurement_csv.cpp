@@ -42,7 +42,7 @@ std::string MeasurementCsv(BpDayCache& cache, RangeMode mode, Date date,
                            const PeriodFilter& shown) {
     std::string out = std::string(kMeasurementCsvHeader) + "\n";
     const Date start = RangeStart(mode, date);
-    for (int d = 0; d < RangeDayCount(mode); ++d) {
+    for (int d = 0; d < RangeDayCount(mode, date); ++d) {
         const Date day = AddDays(start, d);
         for (const BpReading& r : cache.Day(day)) {
             const int period = records::DayPeriodOfHour(r.hour);

@@ -38,7 +38,7 @@ namespace {
 // averages weighted by its count.
 std::vector<TrendColumn> YearColumns(BpDayCache& cache, Date date) {
     const Date start = RangeStart(RangeMode::Year, date);
-    const auto days = LoadDailyPeriodAverages(cache, start, RangeDayCount(RangeMode::Year));
+    const auto days = LoadDailyPeriodAverages(cache, start, RangeDayCount(RangeMode::Year, start));
     struct Sum {
         float value = 0;
         float count = 0;
@@ -122,6 +122,7 @@ TrendFrame ScreenTrendFrame(RangeMode mode, int width, int height) {
     f.pulseTop = static_cast<float>(height - 213);
     f.pulseHeight = 180;
     f.markerRadius = static_cast<float>(GeometryOf(mode).markerRadius);
+    f.pulseDotOffset = static_cast<float>(GeometryOf(mode).pulseDotOffset);
     return f;
 }
 
@@ -160,14 +161,30 @@ TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown,
                 dot.yPulse = static_cast<int>(frame.pulseHeight * (pulseMax - cell.pulse) /
                                                   (pulseMax - 20.0f) +
                                               frame.pulseTop);
+            // Every dot of the column-period answers the pointer, its whole
+            // circle of radius K; the pulse dot stands K / 2 - Q right of
+            // the pressure dots and Q above its point.
             TrendHitSlot& hit = layout.hits[static_cast<std::size_t>(k * 4 + p)];
+            const int radius = static_cast<int>(frame.markerRadius);
+            const int centre = static_cast<int>(dot.x);
             hit.used = true;
-            hit.left = static_cast<int>(dot.x);
-            hit.top = dot.ySystolic;
-            hit.right = static_cast<int>(dot.x + frame.markerRadius);
-            hit.bottom = dot.yDiastolic;
+            hit.left = centre - radius;
+            hit.top = dot.ySystolic - radius;
+            hit.right = centre + radius;
+            hit.bottom = dot.yDiastolic + radius;
             hit.systolic = static_cast<int>(cell.systolic);
             hit.diastolic = static_cast<int>(cell.diastolic);
+            if (dot.yPulse) {
+                const int offset = static_cast<int>(frame.pulseDotOffset);
+                const int pulseX =
+                    static_cast<int>(dot.x + static_cast<float>(radius / 2 - offset));
+                const int pulseY = *dot.yPulse - offset;
+                hit.pulse = static_cast<int>(cell.pulse);
+                hit.pulseLeft = pulseX - radius;
+                hit.pulseTop = pulseY - radius;
+                hit.pulseRight = pulseX + radius;
+                hit.pulseBottom = pulseY + radius;
+            }
             layout.dots.push_back(dot);
         }
     return layout;
@@ -191,7 +208,11 @@ std::vector<TrendSeparator> TrendSeparators(RangeMode mode, Date date) {
 int HitSlotAt(const TrendLayout& layout, int x, int y) {
     for (int slot = 0; slot < kTrendSlotCount; ++slot) {
         const TrendHitSlot& h = layout.hits[static_cast<std::size_t>(slot)];
-        if (h.used && h.left <= x && x <= h.right && h.top <= y && y <= h.bottom) return slot;
+        if (!h.used) continue;
+        if (h.left <= x && x <= h.right && h.top <= y && y <= h.bottom) return slot;
+        if (h.pulse > 0 && h.pulseLeft <= x && x <= h.pulseRight && h.pulseTop <= y &&
+            y <= h.pulseBottom)
+            return slot;
     }
     return -2;
 }

@@ -84,10 +84,14 @@ struct TrendDot {
 };
 
 inline constexpr int kTrendSlotCount = 30 * kDayPeriodCount;
+// Where the pointer finds a column-period: the box around its SYS and DIA
+// dots and the bar between them, and the box around its pulse dot.
 struct TrendHitSlot {
     bool used = false;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;  // SYS dot's top to DIA dot's bottom
     int systolic = 0, diastolic = 0;
+    int pulse = 0;  // 0: no pulse dot
+    int pulseLeft = 0, pulseTop = 0, pulseRight = 0, pulseBottom = 0;
 };
 
 struct TrendLayout {
@@ -108,7 +112,8 @@ struct TrendFrame {
     float dotShift = 2;
     float bpTop = 10, bpHeight = 0;
     float pulseTop = 0, pulseHeight = 180;
-    float markerRadius = 0;  // the width of a dot's hit area
+    float markerRadius = 0;    // K: the radius of a dot's hit area
+    float pulseDotOffset = 0;  // Q: the pulse dot's offset up and left
 };
 // The panel's frame for a chart W x H pixels.
 TrendFrame ScreenTrendFrame(RangeMode mode, int width, int height);
@@ -118,7 +123,7 @@ TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown, int
 TrendLayout LayoutTrend(const TrendResult& trend, const PeriodFilter& shown,
                         const TrendFrame& frame);
 
-// The first slot whose rectangle holds the point; -2 for none.
+// The first slot one of whose boxes holds the point; -2 for none.
 int HitSlotAt(const TrendLayout& layout, int x, int y);
 
 // What a click on a slot opens: the averages of one day (week, month) or of

@@ -6,7 +6,9 @@
 #include <QTableWidget>
 
 #include "app/texts.h"
+#include "bpview/bp_view_state.h"
 #include "bpview/chart_text.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::bpview {
 
@@ -113,9 +115,17 @@ void TfrmAverage::ShowAverages(bp::BpDayCache& cache, bp::RangeMode mode, bp::Da
         sgRecords->setItem(row, column, item);
     };
     const Qt::Alignment number = Qt::AlignRight | Qt::AlignVCenter;
+    const QLocale locale = app::CurrentLocale();
     for (int row = 0; row < static_cast<int>(listing_.rows.size()); ++row) {
         const bp::AverageRow& r = listing_.rows[static_cast<std::size_t>(row)];
-        cell(row, ciTime, QString::fromStdString(r.time), Qt::AlignLeft | Qt::AlignVCenter);
+        // A month's listing names the day of each reading, in the
+        // language's style ("05.12. 07:45:00").
+        const QString time = QString::fromStdString(r.clock);
+        cell(row, ciTime,
+             listing_.monthListing
+                 ? widgets::DayMonthText(ToQDate(r.day), locale) + QLatin1Char(' ') + time
+                 : time,
+             Qt::AlignLeft | Qt::AlignVCenter);
         cell(row, ciPulse, r.error ? QStringLiteral("EE") : QString::number(r.pulse), number);
         cell(row, ciSys, r.error ? QStringLiteral("--") : QString::number(r.systolic), number);
         cell(row, ciDia, r.error ? QStringLiteral("--") : QString::number(r.diastolic), number);
@@ -129,8 +139,10 @@ void TfrmAverage::ShowAverages(bp::BpDayCache& cache, bp::RangeMode mode, bp::Da
     sgRecords->setCurrentCell(-1, -1);
     const TextKey periods[] = {TextKey::TextMorning, TextKey::TextDaytime, TextKey::TextEvening,
                                TextKey::TextNight};
-    lblDatetime->setText(QString::fromStdString(listing_.dateText) + QStringLiteral(" ") +
-                         Text(periods[period & 3]));
+    const QDate day = ToQDate(listing_.date);
+    lblDatetime->setText((listing_.monthListing ? widgets::MonthYearText(day, locale)
+                                                : widgets::DateText(day, locale)) +
+                         QStringLiteral(" ") + Text(periods[period & 3]));
     if (listing_.averages) {
         lblPulse->setText(QString::number(listing_.averages->pulse));
         lblSys->setText(QString::number(listing_.averages->systolic));

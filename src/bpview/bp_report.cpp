@@ -59,11 +59,8 @@ BpReportTexts BpReportTextsFromTable() {
                                           TextKey::TextApr, TextKey::TextMay, TextKey::TextJun,
                                           TextKey::TextJul, TextKey::TextAug, TextKey::TextSep,
                                           TextKey::TextOct, TextKey::TextNov, TextKey::TextDec};
-    const QLocale locale;
-    for (std::size_t m = 0; m < 12; ++m) {
-        t.trend.monthAbbreviations[m] = Text(kMonths[m]);
-        t.trend.monthNames[m] = locale.standaloneMonthName(static_cast<int>(m) + 1);
-    }
+    for (std::size_t m = 0; m < 12; ++m) t.trend.monthAbbreviations[m] = Text(kMonths[m]);
+    t.trend.locale = app::CurrentLocale();
     t.distributionAnalysis = Text(TextKey::TextDistributionAnalysis);
     t.classification = Text(TextKey::TextWhoClassification);
     t.whoNote1 = Text(TextKey::TextWhoNote1);

@@ -363,13 +363,8 @@ TrendTexts EnglishTrendTexts() {
     TrendTexts t;
     static constexpr const char* kAbbreviations[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    static constexpr const char* kNames[] = {"January",   "February", "March",    "April",
-                                             "May",       "June",     "July",     "August",
-                                             "September", "October",  "November", "December"};
-    for (std::size_t m = 0; m < 12; ++m) {
+    for (std::size_t m = 0; m < 12; ++m)
         t.monthAbbreviations[m] = QString::fromLatin1(kAbbreviations[m]);
-        t.monthNames[m] = QString::fromLatin1(kNames[m]);
-    }
     return t;
 }
 
@@ -381,7 +376,7 @@ BpReportData LoadBpReport(bp::BpDayCache& cache, const ecgview::EcgPrintUser& us
     d.periods = periods;
     const bp::Date start = bp::RangeStart(mode, ToDate(date));
     d.date = mode == bp::RangeMode::Year ? ToQDate(start) : date;
-    const int days = bp::RangeDayCount(mode);
+    const int days = bp::RangeDayCount(mode, start);
     d.trend = bp::ComputeTrend(cache, mode, start);
     const records::WhoCounts counts = bp::CountWhoClassesByPeriod(cache, start, days);
     d.who = bp::ComputeWhoDistribution(counts, periods);

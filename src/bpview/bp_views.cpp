@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/texts.h"
+#include "bp/default_range.h"
 #include "bp/guideline_average.h"
 #include "bp/measurement_csv.h"
 #include "bp/statistics.h"
@@ -22,7 +23,7 @@ using app::TextKey;
 
 BpViews::BpViews(QWidget* window, QRect viewRect)
     : QObject(window), window_(window), cache_(std::make_unique<bp::BpDayCache>("")) {
-    state_.date = QDate::currentDate().addMonths(-1);
+    state_.date = QDate::currentDate();
     pnlBPTrend = new BpTrendPanel(window);
     pnlBPStatistic = new BpStatisticPanel(window);
     pnlBPWho = new BpWhoPanel(window);
@@ -60,12 +61,22 @@ BpViews::BpViews(QWidget* window, QRect viewRect)
 BpViews::~BpViews() = default;
 
 void BpViews::SetBpFolder(const std::filesystem::path& bpFolder) {
-    if (cache_->bpFolder() != bpFolder) cache_ = std::make_unique<bp::BpDayCache>(bpFolder);
+    if (cache_->bpFolder() == bpFolder) return;
+    // A date chosen before any folder was known stays.
+    if (!cache_->bpFolder().empty()) startChosen_ = false;
+    cache_ = std::make_unique<bp::BpDayCache>(bpFolder);
 }
 
 void BpViews::SetStartDate(QDate date) {
+    startChosen_ = true;
     state_.date = date;
     SyncBpPanels();
+}
+
+void BpViews::FollowNewestReading() {
+    if (startChosen_) return;
+    const bp::Date last = bp::NewestReadingDay(*cache_).value_or(ToDate(QDate::currentDate()));
+    state_.date = ToQDate(bp::RangeStartEndingOn(state_.mode, last));
 }
 
 QWidget* BpViews::PanelOf(BpView view) const {
@@ -81,6 +92,7 @@ QWidget* BpViews::PanelOf(BpView view) const {
 }
 
 void BpViews::ShowActive() {
+    FollowNewestReading();
     SyncBpPanels();
     for (BpView v : {BpView::Trend, BpView::Statistics, BpView::Who})
         PanelOf(v)->setVisible(v == state_.view);
@@ -127,7 +139,8 @@ void BpViews::DrawBpTrend() {
 
 void BpViews::DrawBpStatistics() {
     const bp::Date start = bp::RangeStart(state_.mode, ToDate(state_.date));
-    const auto days = bp::LoadDailyPeriodAverages(*cache_, start, bp::RangeDayCount(state_.mode));
+    const auto days =
+        bp::LoadDailyPeriodAverages(*cache_, start, bp::RangeDayCount(state_.mode, start));
     bool empty = true;
     for (const auto& day : days)
         for (const auto& period : day)
@@ -141,7 +154,7 @@ void BpViews::DrawBpStatistics() {
 void BpViews::DrawWhoDistribution() {
     const bp::Date start = bp::RangeStart(state_.mode, ToDate(state_.date));
     pnlBPWho->DrawWhoDistribution(bp::ComputeWhoDistribution(
-        bp::CountWhoClassesByPeriod(*cache_, start, bp::RangeDayCount(state_.mode)),
+        bp::CountWhoClassesByPeriod(*cache_, start, bp::RangeDayCount(state_.mode, start)),
         state_.periods));
 }
 
@@ -149,11 +162,13 @@ void BpViews::RangeChosen(BpView panel, bp::RangeMode mode) {
     state_.mode = mode;
     if (mode == bp::RangeMode::Year)
         state_.date = QDate(state_.date.year(), state_.date.month(), 1);
+    FollowNewestReading();
     SyncBpPanels();
     Draw(panel);
 }
 
 void BpViews::DateChosen(BpView panel, QDate date) {
+    startChosen_ = true;
     state_.date = state_.mode == bp::RangeMode::Year ? QDate(date.year(), date.month(), 1) : date;
     SyncBpPanels();
     Draw(panel);

@@ -30,8 +30,10 @@ public:
     BpViews(QWidget* window, QRect viewRect);
     ~BpViews() override;
 
-    // The user's "BPM" folder; the cache starts afresh.
+    // The user's "BPM" folder; the cache starts afresh. Another user's
+    // folder starts from the default range again.
     void SetBpFolder(const std::filesystem::path& bpFolder);
+    // A start date of the user's choosing: the ranges keep it from here on.
     void SetStartDate(QDate date);
 
     // The BP tab shown: the panel last chosen, synchronised and drawn.
@@ -65,6 +67,10 @@ public:
     bp::BpDayCache* cache() { return cache_.get(); }
 
 private:
+    // Until the user picks a date, every range ends on the newest reading
+    // (today without any): the week and month views show the days up to
+    // it, the year view the twelve months ending with its month.
+    void FollowNewestReading();
     void RangeChosen(BpView panel, bp::RangeMode mode);
     void DateChosen(BpView panel, QDate date);
     void ViewChosen(BpView view);
@@ -76,6 +82,7 @@ private:
 
     QWidget* window_;
     BpViewState state_;
+    bool startChosen_ = false;
     std::unique_ptr<bp::BpDayCache> cache_;
     BpTrendPanel* pnlBPTrend;
     BpStatisticPanel* pnlBPStatistic;

@@ -9,6 +9,7 @@
 
 #include "app/texts.h"
 #include "bpview/bp_colours.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::bpview {
 
@@ -123,6 +124,10 @@ RangeControls::RangeControls(QWidget* panel, const RangeControlNames& names) : Q
 
 void RangeControls::ApplyTexts() {
     dateFrom_->setText(Text(TextKey::TextDateFrom));
+    // The calendar's month and weekday names and its first weekday, and the
+    // date in the box, follow the language.
+    calendar_->setLocale(app::CurrentLocale());
+    ShowDate(calendar_->selectedDate());
     const TextKey keys[] = {TextKey::TextWeek, TextKey::TextMonth, TextKey::TextYear};
     for (std::size_t i = 0; i < 3; ++i) rangeLabels_[i]->setText(Text(keys[i]));
     const TextKey views[] = {TextKey::TextTrendAnalysis, TextKey::TextStatisticAnalysis,
@@ -132,8 +137,7 @@ void RangeControls::ApplyTexts() {
 
 void RangeControls::Sync(const BpViewState& state) {
     calendar_->setSelectedDate(state.date);
-    dateBox_->setItemText(0, state.date.toString(QStringLiteral("yyyy/MM/dd")));
-    dateBox_->setCurrentIndex(0);
+    ShowDate(state.date);
     for (int i = 0; i < 3; ++i) {
         widgets::PictureButton* button = rangeButtons_[static_cast<std::size_t>(i)];
         const bool wasCurrent = button->pictures().normal == kRangeCurrent.normal;
@@ -153,9 +157,14 @@ void RangeControls::ShowCalendar() {
 
 void RangeControls::DateSelected(QDate date) {
     calendar_->hide();
-    dateBox_->setItemText(0, date.toString(QStringLiteral("yyyy/MM/dd")));
-    dateBox_->setCurrentIndex(0);
+    ShowDate(date);
     emit dateChosen(date);
+}
+
+void RangeControls::ShowDate(QDate date) {
+    dateBox_->setItemText(
+        0, date.isValid() ? widgets::DateText(date, app::CurrentLocale()) : QString());
+    dateBox_->setCurrentIndex(0);
 }
 
 PeriodBoxes::PeriodBoxes(QWidget* panel, const char* prefix, const char* dotPrefix)

@@ -49,6 +49,8 @@ signals:
 private:
     void ShowCalendar();
     void DateSelected(QDate date);
+    // The date box's text: the date in the language's style.
+    void ShowDate(QDate date);
 
     QLabel* dateFrom_;
     QComboBox* dateBox_;

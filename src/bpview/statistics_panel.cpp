@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "bpview/chart_text.h"
 #include "bpview/statistics_painter.h"
+#include "widgets/date_text.h"
 #include "widgets/pictures.h"
 
 namespace halvaro::bpview {
@@ -207,9 +208,10 @@ void BpStatisticPanel::Show(const bp::StatisticsResult& stats,
         return;
     }
     // Two short lines: the figure, then what it is made of.
+    const QLocale locale = app::CurrentLocale();
     const QString period =
-        QStringLiteral("%1 - %2").arg(QString::fromStdString(bp::SlashedDate(guideline.firstDay)),
-                                      QString::fromStdString(bp::SlashedDate(guideline.lastDay)));
+        QStringLiteral("%1 - %2").arg(widgets::DateText(ToQDate(guideline.firstDay), locale),
+                                      widgets::DateText(ToQDate(guideline.lastDay), locale));
     QString figure, basis;
     if (guideline.systolic && guideline.diastolic) {
         figure =

@@ -6,6 +6,7 @@
 
 #include "bpview/bp_colours.h"
 #include "bpview/chart_text.h"
+#include "widgets/date_text.h"
 #include "widgets/pictures.h"
 
 namespace halvaro::bpview {
@@ -181,16 +182,26 @@ void TrendPainter::DrawSeparators(QPainter& p) const {
         QPointF triangle[3];
         for (std::size_t i = 0; i < 3; ++i) triangle[i] = QPointF(x, top) + g_.separatorTriangle[i];
         p.drawPolygon(triangle, 3);
-        const QString text = s.yearMark
-                                 ? QString::number(s.newYear)
-                                 : texts_.monthNames[static_cast<unsigned>(s.newMonth.month()) - 1];
+        const QString text =
+            s.yearMark
+                ? QString::number(s.newYear)
+                : widgets::MonthName(static_cast<int>(static_cast<unsigned>(s.newMonth.month())),
+                                     texts_.locale);
         // A darker grey than the line so the month name stays readable.
         p.setPen(g_.separatorLabelColour ? QColor::fromRgba(*g_.separatorLabelColour)
                                          : colour.darker(150));
         p.setOpacity(g_.separatorLabelOpacity);
+        // Right of the line, or left of it where the name would run past
+        // the plot (a month starting in one of the last columns).
         const QPointF at = QPointF(x, top) + g_.separatorLabel;
-        p.drawText(QRectF(at.x(), at.y(), 2000, 20),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+        const double textWidth =
+            QFontMetricsF(g_.separatorFont, p.device()).horizontalAdvance(text);
+        if (at.x() + textWidth <= g_.frame.left + g_.frame.plotWidth)
+            p.drawText(QRectF(at.x(), at.y(), 2000, 20),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+        else
+            p.drawText(QRectF(x - g_.separatorLabel.x() / 4 - 2000, at.y(), 2000, 20),
+                       Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, text);
         p.setOpacity(1);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLocale>
 #include <QPointF>
 #include <QString>
 
@@ -21,8 +22,10 @@ namespace halvaro::bpview {
 
 struct TrendTexts {
     std::array<QString, 12> monthAbbreviations;  // "JAN" .. "DEC"
-    std::array<QString, 12> monthNames;          // "January" .. "December"
-    QString emptyRange;                          // shown when no dot is drawn
+    // The language of the month names on the separators ("December",
+    // "Dezember", "十二月").
+    QLocale locale{QLocale::English, QLocale::UnitedStates};
+    QString emptyRange;  // shown when no dot is drawn
 };
 
 struct TrendChartGeometry {

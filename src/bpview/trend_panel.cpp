@@ -6,8 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/texts.h"
 #include "bpview/chart_text.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::bpview {
 
@@ -21,6 +24,7 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
     lblBarVal->setObjectName(QStringLiteral("lblBarVal"));
     lblBarVal->setGeometry(58, 41, 79, 17);
     lblBarVal->setAlignment(Qt::AlignCenter);
+    lblBarVal->setMargin(2);
     lblBarVal->setText(QStringLiteral("0 / 0"));
     lblBarVal->setFont(ChartFont(12, true));
     lblBarVal->setStyleSheet(QStringLiteral(
@@ -41,12 +45,19 @@ void TrendChartView::ApplyTexts() {
                                           TextKey::TextApr, TextKey::TextMay, TextKey::TextJun,
                                           TextKey::TextJul, TextKey::TextAug, TextKey::TextSep,
                                           TextKey::TextOct, TextKey::TextNov, TextKey::TextDec};
-    const QLocale locale;
-    for (std::size_t m = 0; m < 12; ++m) {
-        texts_.monthAbbreviations[m] = Text(kMonths[m]);
-        texts_.monthNames[m] = locale.standaloneMonthName(static_cast<int>(m) + 1);
-    }
+    for (std::size_t m = 0; m < 12; ++m) texts_.monthAbbreviations[m] = Text(kMonths[m]);
+    texts_.locale = app::CurrentLocale();
     texts_.emptyRange = Text(TextKey::TextNoMeasurementsInPeriod);
+    const TextKey periods[] = {TextKey::TextMorning, TextKey::TextDaytime, TextKey::TextEvening,
+                               TextKey::TextNight};
+    for (std::size_t p = 0; p < 4; ++p) periodNames_[p] = Text(periods[p]);
+    sysDia_ = Text(TextKey::TextSys) + QLatin1Char('/') + Text(TextKey::TextDia);
+    mmHg_ = Text(TextKey::TextMmHg);
+    pulse_ = Text(TextKey::TextPulse);
+    bpm_ = Text(TextKey::TextBpm);
+    // A tooltip showing keeps the old language until the pointer moves on.
+    HideTooltip();
+    lastSlot_ = -1;
     bpUnit_ = Text(TextKey::TextBpUnit);
     pulseUnit_ = Text(TextKey::TextPulseUnit);
     update();
@@ -91,22 +102,49 @@ void TrendChartView::imgBPTrendMouseMove(int x, int y) {
     if (hit < 0 || hit != lastSlot_) HideTooltip();
     if (hit >= 0 && hit != lastSlot_) {
         const bp::TrendHitSlot& s = layout_.hits[static_cast<std::size_t>(hit)];
-        lblBarVal->setText(QStringLiteral("%1 / %2").arg(s.systolic).arg(s.diastolic));
+        lblBarVal->setText(TooltipText(hit));
         const int shift = bp::GeometryOf(trend_.mode).tooltipShift;
         const int cx = s.left + (s.right - s.left) / 2;
-        const int k = bp::GeometryOf(trend_.mode).markerRadius;
-        // The pointer ends 2 pixels above the SYS dot's top.
-        const int ptrBottom = s.top - k - 2;
-        lblBarPtr->move(cx + 1 - lblBarPtr->width() / 2 - shift, ptrBottom - lblBarPtr->height());
         lblBarVal->adjustSize();
-        lblBarVal->resize(std::max(79, lblBarVal->width() + 10), 19);
-        lblBarVal->move(cx - lblBarVal->width() / 2 - shift, lblBarPtr->y() - lblBarVal->height());
+        lblBarVal->resize(std::max(79, lblBarVal->width() + 10), lblBarVal->height() + 4);
+        // The pointer ends 2 pixels above the SYS dot's top, the values
+        // directly above it; kept inside the chart, and turned below the
+        // dots where there is no room above them.
+        int ptrTop = s.top - 2 - lblBarPtr->height();
+        int valueTop = ptrTop - lblBarVal->height();
+        if (valueTop < 0) {
+            ptrTop = s.bottom + 2;
+            valueTop = ptrTop + lblBarPtr->height();
+        }
+        lblBarPtr->move(cx + 1 - lblBarPtr->width() / 2 - shift, ptrTop);
+        const int valueLeft = std::clamp(cx - lblBarVal->width() / 2 - shift, 0,
+                                         std::max(0, width() - lblBarVal->width()));
+        lblBarVal->move(valueLeft, valueTop);
         lblBarPtr->show();
         lblBarVal->show();
         lblBarVal->raise();
         shownSlot_ = hit;
     }
     lastSlot_ = hit;
+}
+
+QString TrendChartView::TooltipText(int slot) const {
+    const bp::TrendHitSlot& s = layout_.hits[static_cast<std::size_t>(slot)];
+    const std::size_t column = static_cast<std::size_t>(slot / 4);
+    const QDate date =
+        column < trend_.columns.size() ? ToQDate(trend_.columns[column].date) : QDate();
+    // A year's column is a calendar month.
+    const QString when = trend_.mode == bp::RangeMode::Year
+                             ? widgets::MonthYearText(date, texts_.locale)
+                             : widgets::DateText(date, texts_.locale);
+    QString text = when + QLatin1Char(' ') + periodNames_[static_cast<std::size_t>(slot % 4)] +
+                   QLatin1Char('\n') + sysDia_ + QLatin1Char(' ') +
+                   QStringLiteral("%1 / %2").arg(s.systolic).arg(s.diastolic) + QLatin1Char(' ') +
+                   mmHg_;
+    if (s.pulse > 0)
+        text += QLatin1Char('\n') + pulse_ + QLatin1Char(' ') + QString::number(s.pulse) +
+                QLatin1Char(' ') + bpm_;
+    return text;
 }
 
 void TrendChartView::imgBPTrendMouseDown(int x, int y) {

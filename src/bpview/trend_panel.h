@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 #include "bp/trend.h"
 #include "bpview/range_controls.h"
 #include "bpview/trend_painter.h"
@@ -40,11 +42,16 @@ protected:
 
 private:
     void HideTooltip();
+    // What the tooltip of a slot says: the day (a year's month), the day
+    // period, SYS/DIA and the pulse.
+    QString TooltipText(int slot) const;
 
     bp::TrendResult trend_;
     bp::TrendLayout layout_;
     TrendTexts texts_;
     QString bpUnit_, pulseUnit_;
+    std::array<QString, 4> periodNames_;
+    QString sysDia_, mmHg_, pulse_, bpm_;
     QLabel* lblBarVal;
     QLabel* lblBarPtr;
     int lastSlot_ = -1;

@@ -37,6 +37,19 @@ constexpr TextKey kClassTexts[] = {TextKey::TextOptimal,    TextKey::TextNormal,
                                    TextKey::TextHighNormal, TextKey::TextStage1,
                                    TextKey::TextStage2,     TextKey::TextStage3};
 
+constexpr int kCaptionPixelSize = 12, kSmallestCaptionPixelSize = 9;
+
+// The caption at its own size, or smaller until it fits its label.
+void SetFittingText(QLabel* label, const QString& text) {
+    QFont font = label->font();
+    for (int size = kCaptionPixelSize; size >= kSmallestCaptionPixelSize; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->width()) break;
+    }
+    label->setFont(font);
+    label->setText(text);
+}
+
 }  // namespace
 
 WhoChart::WhoChart(QWidget* parent) : QWidget(parent) {
@@ -72,21 +85,32 @@ BpWhoPanel::BpWhoPanel(QWidget* parent) : QWidget(parent) {
     constexpr int kCountX[] = {389, 511, 623};
     constexpr int kPercentCaptionX[] = {47, 161, 269};
     constexpr int kCountCaptionX[2][3] = {{401, 515, 623}, {400, 515, 623}};
+    // A caption runs from beside its colour square to 3 pixels short of its
+    // cell's right edge (the cells of the background picture).
+    constexpr int kPercentCaptionEnd[] = {134, 244, 344};
+    constexpr int kCountCaptionEnd[] = {486, 598, 700};
     constexpr int kRowY[] = {324, 369};
     constexpr int kCaptionY[] = {307, 356};
     for (std::size_t c = 0; c < 6; ++c) {
         const std::size_t row = c / 3, col = c % 3;
         percentages_[c] =
             MakeLabel(imgWhoBkgd, kPercentNames[c], {kPercentX[col] - 15, kRowY[row], 60, 22}, 19,
-                      Qt::AlignRight | Qt::AlignVCenter);
+                      Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         counts_[c] = MakeLabel(imgWhoBkgd, kCountNames[c], {kCountX[col] - 15, kRowY[row], 58, 22},
-                               19, Qt::AlignRight | Qt::AlignVCenter);
-        percentCaptions_[c] = MakeLabel(imgWhoBkgd, kPercentCaptionNames[c],
-                                        {kPercentCaptionX[col], kCaptionY[row], 90, 15}, 12,
-                                        Qt::AlignLeft | Qt::AlignVCenter);
-        countCaptions_[c] = MakeLabel(imgWhoBkgd, kCountCaptionNames[c],
-                                      {kCountCaptionX[row][col], kCaptionY[row], 90, 15}, 12,
-                                      Qt::AlignLeft | Qt::AlignVCenter);
+                               19, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        // The captions stand beside their squares in every language: a
+        // right-to-left text would otherwise mirror the alignment away
+        // from the square.
+        percentCaptions_[c] =
+            MakeLabel(imgWhoBkgd, kPercentCaptionNames[c],
+                      {kPercentCaptionX[col], kCaptionY[row],
+                       kPercentCaptionEnd[col] - kPercentCaptionX[col], 15},
+                      kCaptionPixelSize, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        countCaptions_[c] =
+            MakeLabel(imgWhoBkgd, kCountCaptionNames[c],
+                      {kCountCaptionX[row][col], kCaptionY[row],
+                       kCountCaptionEnd[col] - kCountCaptionX[row][col], 15},
+                      kCaptionPixelSize, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
     lblWPerLabel = MakeLabel(imgWhoBkgd, "lblWPerLabel", {22, 10, 300, 18}, 13,
                              Qt::AlignLeft | Qt::AlignVCenter);
@@ -107,10 +131,9 @@ BpWhoPanel::BpWhoPanel(QWidget* parent) : QWidget(parent) {
 void BpWhoPanel::ApplyTexts() {
     controls_->ApplyTexts();
     periods_->ApplyTexts();
-    for (std::size_t c = 0; c < 6; ++c) {
-        countCaptions_[c]->setText(Text(kClassTexts[c]));
-        percentCaptions_[c]->setText(Text(kClassTexts[c]));
-    }
+    for (std::size_t c = 0; c < 6; ++c)
+        for (QLabel* caption : {countCaptions_[c], percentCaptions_[c]})
+            SetFittingText(caption, Text(kClassTexts[c]));
     for (QLabel* l : {lblWHOClaLabel1, lblWHOClaLabel2})
         l->setText(Text(TextKey::TextWhoClassification));
     for (QLabel* l : {lblWExp1, lblWExp3}) l->setText(Text(TextKey::TextWhoNote1));

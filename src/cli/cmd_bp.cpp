@@ -80,7 +80,8 @@ ordered_json BpJson(BpDayCache& cache, RangeMode mode, Date date, const PeriodFi
                    {"pulseLabels", trend.axis.pulseLabels}};
 
     // The statistics always cover all four periods.
-    const auto days = LoadDailyPeriodAverages(cache, RangeStart(mode, date), RangeDayCount(mode));
+    const auto days =
+        LoadDailyPeriodAverages(cache, RangeStart(mode, date), RangeDayCount(mode, date));
     const StatisticsResult stats = ComputeStatistics(days);
     ordered_json statistics;
     for (int p = 0; p < kDayPeriodCount; ++p) {
@@ -98,7 +99,7 @@ ordered_json BpJson(BpDayCache& cache, RangeMode mode, Date date, const PeriodFi
                          {"dia", ComparisonJson(stats.diastolic)}};
 
     const WhoDistribution who = ComputeWhoDistribution(
-        CountWhoClassesByPeriod(cache, RangeStart(mode, date), RangeDayCount(mode)), shown);
+        CountWhoClassesByPeriod(cache, RangeStart(mode, date), RangeDayCount(mode, date)), shown);
     out["who"] = {{"counts", who.counts}, {"percentages", who.percentages}, {"total", who.total}};
 
     const GuidelineAverage g = ComputeGuidelineAverage(cache, RangeLastDay(mode, date));

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QTime>
 
+#include "widgets/date_text.h"
+
 namespace halvaro::ecgview {
 
 QString TimeFormatWithSeconds(const QLocale& locale) {
@@ -21,7 +23,7 @@ QString RecordedAtText(const records::RecordedAt& at, const QLocale& locale,
     const QDate date(number(at.year), number(at.month), number(at.day));
     const QTime time(number(at.hour), number(at.minute), number(at.second));
     if (date.isValid() && time.isValid())
-        return locale.toString(date, QLocale::ShortFormat) + separator +
+        return widgets::DateText(date, locale) + separator +
                locale.toString(time, TimeFormatWithSeconds(locale));
     return QString::fromStdString(at.year + "-" + at.month + "-" + at.day) + separator +
            QString::fromStdString(at.hour + ":" + at.minute + ":" + at.second);

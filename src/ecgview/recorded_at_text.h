@@ -1,5 +1,5 @@
-// The date and time of an ECG record as the window and the printout show
-// them: the locale's short date and its time with seconds.
+// The date and time of a record as the window and the printout show them:
+// the language's date (widgets::DateText) and its time with seconds.
 #pragma once
 
 #include <QLocale>

@@ -10,12 +10,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/data_list_tabs.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "app/record_folder_fixture.h"
+#include "app/texts.h"
 #include "app/welcome.h"
 #include "bpview/averages_window.h"
 #include "bpview/bp_report.h"
@@ -24,6 +27,7 @@
 #include "config/app_config.h"
 #include "records/notes.h"
 #include "support/bp_fixtures.h"
+#include "support/record_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace halvaro::app {
@@ -206,6 +210,85 @@ TEST(BpScreenshots, ReportDialogAndPages) {
         }
         EXPECT_TRUE(image.save(dir.filePath(base + QStringLiteral(".png"))));
     }
+}
+
+}  // namespace
+}  // namespace halvaro::app
+
+namespace halvaro::app {
+namespace {
+
+// The BP tab (a week, a month and a year of the trend as first shown, the
+// statistics and the WHO panel, the tooltip and a month's averages) and the
+// ECG tab in English, German, Arabic and Simplified Chinese: dates, month
+// names and numbers of each language.
+TEST(BpScreenshots, DatesAndMonthNamesInFourLanguages) {
+    for (const auto& [id, tag] : {std::pair{1033, "en"}, std::pair{1031, "de"},
+                                  std::pair{1025, "ar"}, std::pair{2052, "zh_CN"}}) {
+        testing::TempDir docs;
+        const config::AppPaths paths = config::AppPathsFor(docs.path());
+        ASSERT_TRUE(testing::SeedForScreenshots(paths));
+        testing::WriteText(paths.languageFile(), std::to_string(id) + "\n");
+        const std::filesystem::path user = paths.applicationFolder / "DATA" / "Ada Lovelace";
+        using namespace std::chrono;
+        testing::ImportRealisticBpLog(user, 2016y / June / 1d, 300, 6, 9);
+        testing::WriteRecordFolder(user);
+
+        ModalScript script;
+        script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+            login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        });
+        testing::FakeDeviceLink::State link;
+        TECGMain main(testing::FastOptions(docs.path()),
+                      std::make_unique<testing::FakeDeviceLink>(&link));
+        ASSERT_TRUE(main.FormCreate());
+        const QString prefix = QStringLiteral("50_lang_%1_").arg(QLatin1String(tag));
+        const auto save = [&](QWidget* w, const QString& name) {
+            QCoreApplication::processEvents();
+            QDir().mkpath(testing::ScreenshotFolder());
+            const QString path = QDir(testing::ScreenshotFolder()).filePath(prefix + name + ".png");
+            EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+        };
+        const auto click = [&](const char* name) {
+            QTest::mouseClick(main.findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+        };
+        auto* ecg = main.findChild<QTreeWidget*>(QStringLiteral("DataList"));
+        ecg->expandAll();
+        ecg->setCurrentItem(ecg->topLevelItem(0)->child(0)->child(1)->child(0));
+        save(&main, QStringLiteral("ecg"));
+
+        main.findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
+        auto* bp = main.findChild<QTreeWidget*>(QStringLiteral("bpDataList"));
+        bp->expandAll();
+        bp->setCurrentItem(bp->topLevelItem(0)->child(0)->child(0)->child(0));
+        for (const char* range : {"Week", "Month", "Year"}) {
+            click(("imgT" + std::string(range) + "Btn").c_str());
+            save(&main, QStringLiteral("bp_trend_") + QLatin1String(range).toString().toLower());
+        }
+        auto& chart = main.bpViews().trendPanel().chart();
+        click("imgTMonthBtn");
+        const bp::TrendLayout& layout = chart.layout();
+        ASSERT_FALSE(layout.dots.empty());
+        const bp::TrendDot& dot = layout.dots[layout.dots.size() / 2];
+        const bp::TrendHitSlot& hit =
+            layout.hits[static_cast<std::size_t>(dot.column * 4 + dot.period)];
+        chart.imgBPTrendMouseMove(hit.pulseLeft + 1, hit.pulseTop + 1);
+        save(&main, QStringLiteral("bp_trend_tooltip"));
+        click("imgTStatistic");
+        save(&main, QStringLiteral("bp_statistics"));
+        click("imgSWho");
+        save(&main, QStringLiteral("bp_who"));
+        click("imgWTrend");
+        click("imgTYearBtn");
+        script.expect<bpview::TfrmAverage>([&](bpview::TfrmAverage* w) {
+            save(w, QStringLiteral("bp_averages_month"));
+            w->accept();
+        });
+        const bp::TrendHitSlot& first = chart.layout().hits[0];
+        chart.imgBPTrendMouseDown(first.left + 1, first.top + 1);
+        EXPECT_TRUE(script.done());
+    }
+    LoadLanguageTexts(kEnglishLanguageId);
 }
 
 }  // namespace

@@ -73,20 +73,33 @@ TEST_F(BpViewsTest, TrendDotShowsItsValuesAndOpensTheAveragesOfItsDay) {
     const bp::TrendHitSlot& night = chart.layout().hits[2 * 4 + 3];
     ASSERT_TRUE(night.used);
 
+    // The date, the period, SYS/DIA and the pulse, over each of the three
+    // dots of the column-period and the bar between its pressure dots.
     auto* value = Child<QLabel>("lblBarVal");
-    chart.imgBPTrendMouseMove(night.left, night.top);
-    EXPECT_TRUE(value->isVisible());
-    EXPECT_EQ(value->text(), QStringLiteral("146 / 93"));
+    const int x = night.left + (night.right - night.left) / 2;
+    const int pulseX = night.pulseLeft + (night.pulseRight - night.pulseLeft) / 2;
+    const int pulseY = night.pulseTop + (night.pulseBottom - night.pulseTop) / 2;
+    for (const QPoint at : {QPoint(x, night.top + 1), QPoint(x, night.bottom - 1),
+                            QPoint(x, (night.top + night.bottom) / 2), QPoint(pulseX, pulseY)}) {
+        chart.imgBPTrendMouseMove(2, 2);
+        EXPECT_FALSE(value->isVisible());
+        chart.imgBPTrendMouseMove(at.x(), at.y());
+        EXPECT_TRUE(value->isVisible()) << at.x() << "," << at.y();
+        EXPECT_EQ(value->text(),
+                  QStringLiteral("3/11/2017 Night\nSYS/DIA 146 / 93 mmHg\nPULSE 72 bpm"));
+        EXPECT_EQ(chart.shownSlot(), 2 * 4 + 3);
+    }
+    chart.imgBPTrendMouseMove(x, night.top + 1);
     EXPECT_LT(value->geometry().bottom(), night.top);
-    chart.imgBPTrendMouseMove(night.left + 1, night.top + 1);  // same dot: stays
+    chart.imgBPTrendMouseMove(x + 1, night.top + 2);  // same dot: stays
     EXPECT_EQ(chart.shownSlot(), 2 * 4 + 3);
-    chart.imgBPTrendMouseMove(2, 2);
+    chart.imgBPTrendMouseMove(night.left - 1, night.top);
     EXPECT_FALSE(value->isVisible());
 
     ModalScript script;
     script.expect<bpview::TfrmAverage>([](bpview::TfrmAverage* w) {
         EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblDatetime"))->text(),
-                  QStringLiteral("2017/03/11 Night"));
+                  QStringLiteral("3/11/2017 Night"));
         EXPECT_EQ(w->grid()->item(1, 2)->text(), QStringLiteral("150"));
         EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblSys"))->text(), QStringLiteral("146"));
         w->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
@@ -103,7 +116,7 @@ TEST_F(BpViewsTest, SharedControlsAndPeriodBoxesFollowEachOther) {
     EXPECT_EQ(views().state().mode, bp::RangeMode::Year);
     EXPECT_EQ(views().state().date, QDate(2017, 3, 1));
     for (const char* box : {"calTrendStBox", "calStatStBox", "calWDateStBox"})
-        EXPECT_EQ(Child<QComboBox>(box)->currentText(), QStringLiteral("2017/03/01")) << box;
+        EXPECT_EQ(Child<QComboBox>(box)->currentText(), QStringLiteral("3/1/2017")) << box;
     EXPECT_EQ(Child<widgets::PictureButton>("imgSYearBtn")->picture(), widgets::Picture::icon_a1);
     EXPECT_EQ(Child<widgets::PictureButton>("imgWMonthBtn")->picture(), widgets::Picture::icon_a2);
 
@@ -122,6 +135,43 @@ TEST_F(BpViewsTest, SharedControlsAndPeriodBoxesFollowEachOther) {
     EXPECT_FALSE(Child<QWidget>("pnlBPWho")->isVisible());
     main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
     EXPECT_TRUE(Child<QWidget>("pnlBPWho")->isVisible());
+}
+
+// Until a date is picked, each range ends on the newest reading that
+// counts: a week and a month the days up to it, a year the twelve months
+// ending with its month. A picked date stays.
+TEST_F(BpViewsTest, RangesEndOnTheNewestReadingUntilADateIsPicked) {
+    testing::ImportBp(user, {.year = 2016, .month = 11, .day = 20, .hour = 7});
+    testing::ImportBp(user, {.year = 2017, .month = 3, .day = 11, .hour = 22});
+    testing::ImportBp(user, {.year = 2017, .month = 3, .day = 14, .hour = 7, .error = true});
+    ModalScript script;
+    script.waitFor<TWelcome>().expect<TfrmLogin>([](TfrmLogin* login) {
+        login->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    });
+    main = std::make_unique<TECGMain>(testing::FastOptions(docs.path()),
+                                      std::make_unique<FakeDeviceLink>(&link));
+    ASSERT_TRUE(main->FormCreate());
+    main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
+    const struct {
+        const char* button;
+        QDate start;
+    } cases[] = {
+        {"imgTWeekBtn", QDate(2017, 3, 5)},
+        {"imgTMonthBtn", QDate(2017, 2, 10)},
+        {"imgTYearBtn", QDate(2016, 4, 1)},
+    };
+    for (const auto& c : cases) {
+        Click(c.button);
+        EXPECT_EQ(views().state().date, c.start) << c.button;
+        // The newest reading stands in the last column.
+        const auto& layout = views().trendPanel().chart().layout();
+        const int columns = bp::GeometryOf(views().state().mode).columns;
+        ASSERT_FALSE(layout.dots.empty()) << c.button;
+        EXPECT_EQ(layout.dots.back().column, columns - 1) << c.button;
+    }
+    views().SetStartDate(QDate(2016, 11, 1));
+    Click("imgTWeekBtn");
+    EXPECT_EQ(views().state().date, QDate(2016, 11, 1));
 }
 
 // Before any range is shown (and when the language changes then) there are

@@ -5,26 +5,30 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 
-#include <sstream>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <sstream>
 
 #include "app/data_list_tabs.h"
 #include "app/findings_export.h"
-#include "app/message_box.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/painted_texts.h"
 #include "app/pictures.h"
 #include "app/record_folder_fixture.h"
 #include "app/record_tree_view.h"
 #include "app/texts.h"
 #include "app/welcome.h"
+#include "bpview/bp_views.h"
+#include "bpview/trend_panel.h"
 #include "config/app_config.h"
 #include "ecgview/strip_panel.h"
 #include "records/record_summary.h"
@@ -98,11 +102,11 @@ TEST_F(RecordTrees, BothTreesListTheUsersRecordsOldestFirst) {
         EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Ada Lovelace"));
         EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
         EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
-        EXPECT_EQ(Item(tree, 0)->text(0), QStringLiteral("2017 / 03"));
-        EXPECT_EQ(Item(tree, 1)->text(0), QStringLiteral("2017 / 04"));
+        EXPECT_EQ(Item(tree, 0)->text(0), QStringLiteral("March 2017"));
+        EXPECT_EQ(Item(tree, 1)->text(0), QStringLiteral("April 2017"));
         EXPECT_EQ(Item(tree, 0)->checkState(0), Qt::Unchecked);
     }
-    EXPECT_EQ(Item(ecgTree, 0, 0)->text(0), QStringLiteral("09"));
+    EXPECT_EQ(Item(ecgTree, 0, 0)->text(0), QStringLiteral("3/9/2017"));
     EXPECT_EQ(Item(ecgTree, 0, 0, 0)->text(0), QStringLiteral("08:05:10"));
     EXPECT_EQ(Item(ecgTree, 0, 0, 1)->text(0), QStringLiteral("12:30:00"));
     EXPECT_EQ(Item(ecgTree, 1, 0, 1)->text(0), QStringLiteral("21:00:05"));
@@ -128,8 +132,8 @@ TEST_F(RecordTrees, SelectingAnEcgRecordLoadsStoresAndShowsIt) {
     EXPECT_TRUE(main->stripPanel().hasRecording());
     EXPECT_TRUE(main->findChild<QWidget*>(QStringLiteral("ZoomIn"))->isVisible());
 
-    const auto at = records::RecordedAtOf("17.3.10", "19.45.30");
-    EXPECT_EQ(LabelText("RecordDate"), EcgRecordedAtText(*at, QLocale::system()));
+    EXPECT_TRUE(LabelText("RecordDate").startsWith(QStringLiteral("3/10/2017 7:45:30")))
+        << LabelText("RecordDate").toStdString();
     EXPECT_EQ(LabelText("RecordDataLabel"), QStringLiteral("Recorded at"));
 
     // The recorder's findings in the result panel: fast, nothing else.
@@ -237,7 +241,9 @@ TEST_F(RecordTrees, BpSelectionShowsValuesInTheirWhoColour) {
     const QColor shown = sys->palette().color(QPalette::WindowText);
     EXPECT_EQ(shown, QColor(0xBE, 0x59, 0x16));
     EXPECT_NEAR(shown.hue(), QColor(0xDF, 0x69, 0x1A).hue(), 1);
-    EXPECT_EQ(LabelText("RecordDate"), QStringLiteral("04/01/2017  09:15:00"));
+    // The same style as the ECG list's.
+    EXPECT_TRUE(LabelText("RecordDate").startsWith(QStringLiteral("4/1/2017 9:15:00")))
+        << LabelText("RecordDate").toStdString();
     EXPECT_EQ(LabelText("RecordDataLabel"), QStringLiteral("Recorded at"));
 
     bpTree->setCurrentItem(Item(bpTree, 0, 1, 1));  // error flag, class 5
@@ -395,17 +401,16 @@ TEST_F(RecordTrees, TheStripButtonsRedrawTheRecording) {
     EXPECT_EQ(strip.viewSettings().paperColourValue(), "0");
 }
 
-TEST(RecordedAt, EcgDatesFollowTheLocaleAndKeepTheSeconds) {
+TEST(RecordedAt, DatesFollowTheLanguageWithTheFullYearAndTheSeconds) {
     const records::RecordedAt at = *records::RecordedAtOf("17.3.9", "14.5.7");
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QLocale german(QLocale::German, QLocale::Germany);
-    const QString american = EcgRecordedAtText(at, us);
-    EXPECT_TRUE(american.startsWith(QStringLiteral("3/9/17 2:05:07"))) << american.toStdString();
-    EXPECT_TRUE(american.endsWith(QStringLiteral("PM"))) << american.toStdString();
-    EXPECT_EQ(EcgRecordedAtText(at, german), QStringLiteral("09.03.17 14:05:07"));
+    const QLocale german = LocaleOfLanguage(1031);
+    EXPECT_EQ(RecordDateText(at, german), QStringLiteral("09.03.2017 14:05:07"));
+    EXPECT_EQ(RecordDateText(at, LocaleOfLanguage(2052)), QStringLiteral("2017/3/9 14:05:07"));
+    const QString american = RecordDateText(at, LocaleOfLanguage(kEnglishLanguageId));
+    EXPECT_TRUE(american.startsWith(QStringLiteral("3/9/2017 2:05:07"))) << american.toStdString();
     EXPECT_TRUE(TimeFormatWithSeconds(QLocale::c()).contains(QLatin1Char('s')));
     // A date that is no calendar day still shows what the file says.
-    EXPECT_EQ(EcgRecordedAtText(*records::RecordedAtOf("17.2.30", "14.5.7"), german),
+    EXPECT_EQ(RecordDateText(*records::RecordedAtOf("17.2.30", "14.5.7"), german),
               QStringLiteral("2017-02-30 14:05:07"));
 }
 
@@ -485,7 +490,66 @@ TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
         box->reject();
     });
     exportNow();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:")))
+        << shown.toStdString();
+}
+
+}  // namespace
+}  // namespace halvaro::app
+
+namespace halvaro::app {
+namespace {
+
+// Each language writes dates its own way, on the lists, the trees and the
+// trend's month marker, and a change of language rewrites them at once.
+TEST_F(RecordTrees, DatesAndMonthNamesAreThoseOfTheChosenLanguage) {
+    const struct {
+        int languageId;
+        QString month;       // the tree's March 2017
+        QString day;         // the tree's 9 March 2017
+        QString recordedAt;  // the list's 10 March 2017, before the time
+        QString marker;      // the trend's April separator
+        QString dateBox;     // the BP views' start, 5 March 2017
+    } cases[] = {
+        {1031, QStringLiteral("März 2017"), QStringLiteral("09.03.2017"),
+         QStringLiteral("10.03.2017 19:45:30"), QStringLiteral("April"),
+         QStringLiteral("05.03.2017")},
+        {1025, QStringLiteral("مارس 2017"), QStringLiteral("9\u200f/3\u200f/2017"),
+         QStringLiteral("10\u200f/3\u200f/2017 7:45:30"), QStringLiteral("أبريل"),
+         QStringLiteral("5\u200f/3\u200f/2017")},
+        {2052, QStringLiteral("2017年3月"), QStringLiteral("2017/3/9"),
+         QStringLiteral("2017/3/10 19:45:30"), QStringLiteral("四月"), QStringLiteral("2017/3/5")},
+    };
+    Start();
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 1, 0));  // 10 March 2017, 19:45:30
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languageId);
+        main->ApplyLanguage(c.languageId);
+        EXPECT_EQ(Item(ecgTree, 0)->text(0), c.month);
+        EXPECT_EQ(Item(bpTree, 0)->text(0), c.month);
+        EXPECT_EQ(Item(ecgTree, 0, 0)->text(0), c.day);
+        EXPECT_TRUE(LabelText("RecordDate").startsWith(c.recordedAt))
+            << LabelText("RecordDate").toStdString();
+
+        // The month view ending on the newest reading (3 April) crosses
+        // into April.
+        ShowBpTab();
+        auto& chart = main->bpViews().trendPanel().chart();
+        testing::PaintedTexts painted(chart.width(), chart.height());
+        chart.render(&painted);
+        EXPECT_TRUE(painted.Contains(c.marker));
+        EXPECT_EQ(Child<QComboBox>("calTrendStBox")->currentText(), c.dateBox);
+        Child<DataListTabs>("tabDataList")->setCurrentIndex(0);
+    }
+    // Back to English: every text at once, the units of the statistics
+    // line included.
+    main->ApplyLanguage(1049);
+    EXPECT_TRUE(LabelText("lblRhythmStatistics").contains(QStringLiteral("мс")));
+    main->ApplyLanguage(kEnglishLanguageId);
+    EXPECT_EQ(Item(ecgTree, 0)->text(0), QStringLiteral("March 2017"));
+    EXPECT_FALSE(LabelText("lblRhythmStatistics").contains(QStringLiteral("мс")));
+    EXPECT_TRUE(LabelText("lblRhythmStatistics").contains(QStringLiteral(" ms")));
+    EXPECT_TRUE(LabelText("RecordDate").startsWith(QStringLiteral("3/10/2017")));
 }
 
 }  // namespace

@@ -19,12 +19,17 @@
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/painted_texts.h"
 #include "app/session.h"
 #include "app/settings/settings_form.h"
 #include "app/texts.h"
 #include "app/user_window.h"
 #include "app/welcome.h"
+#include "bp/trend.h"
+#include "bpview/averages_window.h"
 #include "bpview/bp_report.h"
+#include "bpview/bp_views.h"
+#include "bpview/trend_panel.h"
 #include "records/record_summary.h"
 #include "support/temp_dir.h"
 
@@ -127,6 +132,51 @@ protected:
         }
     }
 
+    // The words the trend chart paints (day and month labels, the month
+    // names and years of its separators, the unit captions): inside the
+    // chart and clear of each other, for a month whose separator stands in
+    // the last column and for a year.
+    void MeasureTrend(const QString& language) {
+        using namespace std::chrono;
+        const struct {
+            bp::RangeMode mode;
+            bp::Date start;
+        } ranges[] = {{bp::RangeMode::Month, 2017y / March / 3d},
+                      {bp::RangeMode::Year, 2016y / April / 1d}};
+        for (const auto& r : ranges) {
+            bp::TrendResult trend;
+            trend.mode = r.mode;
+            trend.date = r.start;
+            const int n = bp::GeometryOf(r.mode).columns;
+            for (int k = 0; k < n; ++k) {
+                bp::TrendColumn column;
+                column.date = r.mode == bp::RangeMode::Year ? bp::AddMonths(r.start, k)
+                                                            : bp::AddDays(r.start, k);
+                column.periods[0] = {130.0f, 85.0f, 70.0f, 1};
+                trend.columns.push_back(column);
+            }
+            trend.axis = bp::MakeTrendAxis(200, 140);
+            bpview::TrendChartView chart(nullptr);
+            chart.resize(761, 437);
+            chart.SetTrend(trend, bp::kAllPeriods);
+            testing::PaintedTexts painted(chart.width(), chart.height());
+            chart.render(&painted);
+            const QRectF inside(0, 0, chart.width(), chart.height());
+            const auto& texts = painted.texts();
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const QString where =
+                    QStringLiteral("%1 imgBPTrend %2 \"%3\"")
+                        .arg(language, QLatin1String(bp::RangeModeName(r.mode).data()),
+                             texts[i].text);
+                if (!inside.contains(texts[i].box))
+                    misfits << where + QStringLiteral(": outside the chart");
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    if (texts[i].box.intersects(texts[j].box))
+                        misfits << where + QStringLiteral(": overlaps \"%1\"").arg(texts[j].text);
+            }
+        }
+    }
+
     QStringList misfits;
 };
 
@@ -154,6 +204,8 @@ TEST_F(TextWidths, EveryTextFitsItsControlInEveryLanguage) {
         Measure(&login, name);
         TfrmUser user(session);
         Measure(&user, name);
+        MeasureTrend(name);
+        Measure(&main.bpViews().averagesWindow(), name);
         bpview::TBPReport report;
         report.FormCreate(QDate(2016, 3, 7));
         Measure(&report, name);

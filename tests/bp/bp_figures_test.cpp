@@ -2,9 +2,12 @@
 // statistics, comparison and WHO percentages.
 #include <gtest/gtest.h>
 
+#include "bp/default_range.h"
 #include "bp/statistics.h"
 #include "bp/trend.h"
 #include "bp/who_distribution.h"
+#include "support/record_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace halvaro::bp {
 namespace {
@@ -99,10 +102,21 @@ TEST(TrendLayout, DotsOfShownPeriodsWithBothPressuresAreHit) {
     const TrendHitSlot& night = all.hits[2 * 4 + 3];
     ASSERT_TRUE(night.used);
     EXPECT_EQ(night.systolic, 140);
-    // y = (437 - 223) * (200 - 140) / 160 + 10
-    EXPECT_EQ(night.top, 90);
+    // The SYS dot stands at y = (437 - 223) * (200 - 140) / 160 + 10 = 90;
+    // the hit box reaches a marker radius (7) around both pressure dots.
+    EXPECT_EQ(night.top, 90 - 7);
+    const int centre = static_cast<int>(all.dots[0].x);
+    EXPECT_EQ(night.left, centre - 7);
+    EXPECT_EQ(night.bottom, all.dots[0].yDiastolic + 7);
     EXPECT_EQ(HitSlotAt(all, night.left, night.top + 1), 2 * 4 + 3);
     EXPECT_EQ(HitSlotAt(all, night.left - 1, night.top), -2);
+    // The pulse dot too: K / 2 - Q = 0 right of the pressure dots, Q = 3
+    // above its point.
+    EXPECT_EQ(night.pulse, 70);
+    EXPECT_EQ(HitSlotAt(all, centre, *all.dots[0].yPulse - 3), 2 * 4 + 3);
+    EXPECT_EQ(HitSlotAt(all, centre, *all.dots[0].yPulse - 3 + 8), -2);
+    // Without a pulse point there is no pulse box.
+    EXPECT_EQ(all.hits[4 * 4 + records::kEvening].pulse, 0);
     PeriodFilter noNight = kAllPeriods;
     noNight[records::kNight] = false;
     EXPECT_EQ(LayoutTrend(trend, noNight, 761, 437).dots.size(), 1u);
@@ -186,6 +200,66 @@ TEST(PeriodLetters, ParseTheCommandLineFilter) {
     EXPECT_FALSE(PeriodFilterFromLetters("MM"));
     EXPECT_FALSE(PeriodFilterFromLetters("MX"));
     EXPECT_FALSE(PeriodFilterFromLetters(""));
+}
+
+}  // namespace
+}  // namespace halvaro::bp
+
+namespace halvaro::bp {
+namespace {
+
+TEST(DefaultRange, EndsOnTheGivenDay) {
+    using namespace std::chrono;
+    const struct {
+        RangeMode mode;
+        Date last, start;
+    } cases[] = {
+        {RangeMode::Week, 2017y / March / 11d, 2017y / March / 5d},
+        {RangeMode::Month, 2017y / March / 11d, 2017y / February / 10d},
+        {RangeMode::Year, 2017y / March / 11d, 2016y / April / 1d},
+        {RangeMode::Year, 2016y / December / 31d, 2016y / January / 1d},
+        {RangeMode::Week, 2016y / March / 2d, 2016y / February / 25d},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RangeStartEndingOn(c.mode, c.last), c.start);
+}
+
+// A year is read to the end of its twelfth month, 29 February or not, so
+// that a reading on 31 December 2016 is in the year from January 2016.
+TEST(DefaultRange, AYearReadsItsTwelveMonthsToTheEnd) {
+    using namespace std::chrono;
+    const struct {
+        Date date;
+        int days;
+        Date last;
+    } cases[] = {
+        {2016y / January / 15d, 366, 2016y / December / 31d},
+        {2015y / March / 1d, 366, 2016y / February / 29d},
+        {2016y / March / 20d, 365, 2017y / February / 28d},
+        {2017y / April / 1d, 365, 2018y / March / 31d},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RangeDayCount(RangeMode::Year, c.date), c.days);
+        EXPECT_EQ(RangeLastDay(RangeMode::Year, c.date), c.last);
+    }
+    EXPECT_EQ(RangeDayCount(RangeMode::Month, 2016y / January / 15d), 30);
+}
+
+TEST(DefaultRange, TheNewestDayWithAReadingThatCounts) {
+    testing::TempDir dir;
+    const auto bp = dir.path() / "BPM";
+    EXPECT_FALSE(NewestReadingDay(*std::make_unique<BpDayCache>(bp)).has_value());
+    testing::WriteBpRecord(bp / "201611" / "20", "070000", 120, 80, 60);
+    testing::WriteBpRecord(bp / "201703" / "11", "220000", 130, 85, 70);
+    records::BpHeaderSpec failed;  // the monitor's failed reading
+    failed.error = true;
+    records::RecordContent content;
+    content.measurementHeader = records::MakeBpMeasurementHeader(failed);
+    testing::WriteRecord(bp / "201703" / "14" / "070000.edf", content);
+    std::filesystem::create_directories(bp / "201704" / "02");  // empty
+    std::filesystem::create_directories(bp / "209913" / "01");  // no month
+    BpDayCache cache(bp);
+    using namespace std::chrono;
+    EXPECT_EQ(NewestReadingDay(cache), Date(2017y / March / 11d));
 }
 
 }  // namespace
