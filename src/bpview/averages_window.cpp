@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 #include "app/texts.h"
 #include "bpview/bp_view_state.h"
 #include "bpview/chart_text.h"
@@ -84,6 +86,13 @@ TfrmAverage::TfrmAverage(QWidget* parent) : QDialog(parent) {
 void TfrmAverage::FormCreate() {
     setWindowTitle(Text(TextKey::TextBpRecordList));
     dateLabel->setText(Text(TextKey::TextDate));
+    // The title follows its caption, however long the caption's word.
+    const int captionWidth =
+        std::max(60, dateLabel->fontMetrics().horizontalAdvance(dateLabel->text()) + 4);
+    dateLabel->resize(captionWidth, dateLabel->height());
+    const int titleLeft = dateLabel->x() + captionWidth + 4;
+    lblDatetime->setGeometry(titleLeft, lblDatetime->y(), width() - 16 - titleLeft,
+                             lblDatetime->height());
     tpulse->setText(Text(TextKey::TextPulse));
     tsys->setText(Text(TextKey::TextSys));
     tdia->setText(Text(TextKey::TextDia));

@@ -77,10 +77,25 @@ bool IsWeekday(const FormatPart& part) {
     return part.field == QLatin1Char('d') && part.text.size() >= 3;
 }
 
+// A format of the locale without its direction marks. Some locales (Arabic)
+// put marks between a date's numbers for a right-to-left paragraph; in the
+// program's left-to-right controls, and beside a word of either direction,
+// they break the date into pieces that the display reorders ("52017/3/").
+// Without them the numbers and their separators stay one run that reads the
+// same in both directions.
+QString WithoutDirectionMarks(QString format) {
+    for (const char16_t mark : {u'\u200E', u'\u200F', u'\u061C'}) format.remove(QChar(mark));
+    return format;
+}
+
+QString DateFormat(const QLocale& locale, QLocale::FormatType type) {
+    return WithoutDirectionMarks(locale.dateFormat(type));
+}
+
 // The locale's short date format with the year written out: a two-digit year
 // is ambiguous on a medical record.
 QString ShortDateFormatWithFullYear(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString format = DateFormat(locale, QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
@@ -100,11 +115,11 @@ QString DateText(const QDate& date, const QLocale& locale) {
 }
 
 QString LongDateText(const QDate& date, const QLocale& locale) {
-    return locale.toString(date, FormatWithout(locale.dateFormat(QLocale::LongFormat), IsWeekday));
+    return locale.toString(date, FormatWithout(DateFormat(locale, QLocale::LongFormat), IsWeekday));
 }
 
 QString MonthYearText(const QDate& date, const QLocale& locale) {
-    QString format = FormatWithout(locale.dateFormat(QLocale::LongFormat),
+    QString format = FormatWithout(DateFormat(locale, QLocale::LongFormat),
                                    [](const FormatPart& p) { return p.field == QLatin1Char('d'); });
     // "MMMM" names the month as it reads beside a day ("5 декабря"); beside
     // the year alone it takes the form that stands alone ("декабрь 2026").
@@ -114,7 +129,7 @@ QString MonthYearText(const QDate& date, const QLocale& locale) {
 
 QString DayMonthText(const QDate& date, const QLocale& locale) {
     return locale.toString(
-        date, FormatWithout(locale.dateFormat(QLocale::ShortFormat),
+        date, FormatWithout(DateFormat(locale, QLocale::ShortFormat),
                             [](const FormatPart& p) { return p.field == QLatin1Char('y'); }));
 }
 

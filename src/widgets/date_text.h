@@ -18,7 +18,8 @@ namespace halvaro::widgets {
 QLocale LocaleOfLanguageTag(const QString& tableTag);
 
 // The language's short date with a four-digit year ("05.12.2026",
-// "12/5/2026", "2026/12/5").
+// "12/5/2026", "2026/12/5"). Dates carry no direction marks, so that they
+// read the same in left-to-right and right-to-left text.
 QString DateText(const QDate& date, const QLocale& locale);
 
 // The date with the month's name, without the weekday ("December 5, 2026",
@@ -30,7 +31,7 @@ QString LongDateText(const QDate& date, const QLocale& locale);
 QString MonthYearText(const QDate& date, const QLocale& locale);
 
 // A day and its month in the short style, without the year ("12/5",
-// "05.12.", "12/5" in Chinese, "5‏/12" in Arabic).
+// "05.12.", "12/5" in Chinese, "5/12" in Arabic).
 QString DayMonthText(const QDate& date, const QLocale& locale);
 
 // The name of a month (1 to 12) as it stands alone ("December", "Dezember").

@@ -284,8 +284,10 @@ TEST(BpScreenshots, DatesAndMonthNamesInFourLanguages) {
             save(w, QStringLiteral("bp_averages_month"));
             w->accept();
         });
-        const bp::TrendHitSlot& first = chart.layout().hits[0];
-        chart.imgBPTrendMouseDown(first.left + 1, first.top + 1);
+        const bp::TrendDot& first = chart.layout().dots.front();
+        const bp::TrendHitSlot& hitFirst =
+            chart.layout().hits[static_cast<std::size_t>(first.column * 4 + first.period)];
+        chart.imgBPTrendMouseDown(hitFirst.left + 1, hitFirst.top + 1);
         EXPECT_TRUE(script.done());
     }
     LoadLanguageTexts(kEnglishLanguageId);

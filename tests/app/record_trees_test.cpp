@@ -514,9 +514,8 @@ TEST_F(RecordTrees, DatesAndMonthNamesAreThoseOfTheChosenLanguage) {
         {1031, QStringLiteral("März 2017"), QStringLiteral("09.03.2017"),
          QStringLiteral("10.03.2017 19:45:30"), QStringLiteral("April"),
          QStringLiteral("05.03.2017")},
-        {1025, QStringLiteral("مارس 2017"), QStringLiteral("9\u200f/3\u200f/2017"),
-         QStringLiteral("10\u200f/3\u200f/2017 7:45:30"), QStringLiteral("أبريل"),
-         QStringLiteral("5\u200f/3\u200f/2017")},
+        {1025, QStringLiteral("مارس 2017"), QStringLiteral("9/3/2017"),
+         QStringLiteral("10/3/2017 7:45:30"), QStringLiteral("أبريل"), QStringLiteral("5/3/2017")},
         {2052, QStringLiteral("2017年3月"), QStringLiteral("2017/3/9"),
          QStringLiteral("2017/3/10 19:45:30"), QStringLiteral("四月"), QStringLiteral("2017/3/5")},
     };

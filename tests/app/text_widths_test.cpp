@@ -163,6 +163,7 @@ protected:
             chart.render(&painted);
             const QRectF inside(0, 0, chart.width(), chart.height());
             const auto& texts = painted.texts();
+            EXPECT_FALSE(texts.empty());
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const QString where =
                     QStringLiteral("%1 imgBPTrend %2 \"%3\"")
