@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "app/texts.h"
 #include "widgets/picture_widgets.h"
 
@@ -17,11 +19,11 @@ constexpr TextKey kWords[kFindingIconCount] = {TextKey::TextIconOk,     TextKey:
                                                TextKey::TextIconRhythm, TextKey::TextIconWave};
 
 // Where the word stands in the 45 x 27 picture: centred on x = 22.5 with its
-// baseline at y = 23.2, 10 pixels high, at most 39 pixels wide (inside the
-// picture's rounded tile).
+// baseline at y = 23.2, 10 pixels high (8 at the least), at most 39 pixels
+// wide (inside the picture's rounded tile).
 constexpr qreal kPictureWidth = 45, kPictureHeight = 27;
 constexpr qreal kBaseline = 23.2;
-constexpr int kLargestPixelSize = 10, kSmallestPixelSize = 6;
+constexpr int kLargestPixelSize = 10, kSmallestPixelSize = 8;
 constexpr qreal kRoom = 39;
 constexpr QRgb kInactiveWord = 0xFF56636C, kActiveWord = 0xFFFFFFFF;
 
@@ -53,11 +55,14 @@ protected:
         const auto picture = icon_->picture();
         const bool active = picture && widgets::PictureName(*picture).ends_with("_1");
         p.setPen(QColor::fromRgba(active ? kActiveWord : kInactiveWord));
-        // The picture is centred in the control at its design size.
+        // The picture is centred in the control at its design size; a word
+        // still too long at the smallest size is narrowed to the room.
         const QPointF origin((width() - kPictureWidth) / 2, (height() - kPictureHeight) / 2);
         const qreal advance = QFontMetricsF(font).horizontalAdvance(word_);
-        p.drawText(QPointF(origin.x() + kPictureWidth / 2 - advance / 2, origin.y() + kBaseline),
-                   word_);
+        const qreal narrowing = std::min(1.0, kRoom / advance);
+        p.translate(origin.x() + kPictureWidth / 2, origin.y() + kBaseline);
+        p.scale(narrowing, 1);
+        p.drawText(QPointF(-advance / 2, 0), word_);
     }
 
 private:
