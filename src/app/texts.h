@@ -243,6 +243,13 @@ namespace halvaro::app {
     X(TextBleTerminate, "Terminate")                                                           \
     X(TextBleClear, "Clear")                                                                   \
     X(TextBlePacketsPerSecond, "%1 packets/s")                                                 \
+    X(TextDownloadSaveFailed, "%1 of %2 record(s) could not be saved in the data folder.")      \
+    X(TextDownloadMonitorLost, "The monitor stopped answering or was disconnected: %1 of %2 record(s) were not received.") \
+    X(TextDownloadBleLost, "The BLE link to the monitor dropped: %1 of %2 record(s) were not received.") \
+    X(TextDownloadChecksumFailed, "Records kept arriving damaged (checksum errors): %1 of %2 record(s) were not received.") \
+    X(TextDownloadNotReceived, "The monitor announced %2 record(s) but did not send %1 of them.") \
+    X(TextDownloadNotVerified, "The saved files did not read back as they were received.")      \
+    X(TextNoRecordsOnDevice, "The monitor holds no records.")                                   \
     /* new texts go above this line */
 
 enum class TextKey {

@@ -263,7 +263,7 @@ void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, boo
             transfer(dongle ? handlers.dongleDownload : handlers.directDownload);
             break;
         case kCommandErase:
-            finish(link.Erase());
+            finish(EraseAfterVerifiedDownload(link, s));
             break;
         case kCommandWriteSettings:
             finish(link.WriteSettings(s.Settings()));

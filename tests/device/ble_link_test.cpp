@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "device/ble_link_runner.h"
+#include "device/device_fixtures.h"
 #include "device/link_state.h"
 
 namespace halvaro::device {
@@ -272,6 +273,27 @@ TEST(BleLinkMachine, ButtonsSendTheDongleCommands) {
     rig.machine.SelectRow(-1);
     rig.machine.btnLinkClick();  // nothing selected: nothing sent
     EXPECT_EQ(rig.port.sent, (std::vector<SentCommand>{{1200, 2, 0}, {1200, 1}, {1200, 3}}));
+}
+
+}  // namespace
+}  // namespace halvaro::device
+
+namespace halvaro::device {
+namespace {
+
+// The worker's and halvaro-cli's own link procedure keeps the link window's
+// pauses: 500 ms after the scan result, 1500 ms after "Established".
+TEST(ConnectDongle, PausesBeforeTheLinkRequestAndBeforeOpeningTheChannel) {
+    testing::EmulatedRig rig("BLE:ECG-02");
+    ASSERT_TRUE(rig.Open());
+    DeviceLink link(*rig.bridge, *rig.state);
+    ASSERT_EQ(link.Probe(), ProbeResult::Dongle);
+    const TimePoint start = rig.clock->Now();
+    ASSERT_TRUE(link.ConnectDongle());
+    // The emulated dongle: 1200 ms scan, 400 ms link, 50 ms channel.
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(rig.clock->Now() - start);
+    EXPECT_GE(took.count(), 1200 + 500 + 400 + 1500 + 50);
+    EXPECT_TRUE(rig.state->BleLinked.load());
 }
 
 }  // namespace
