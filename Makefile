@@ -25,7 +25,7 @@ TEST_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core $(PACKAGE_PA
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all deps deps-build deps-test deps-package deps-fuzz configure build test run demo \
-  bench package clean test-asan test-tsan fuzz
+  bench package clean test-asan test-tsan fuzz test-downloads
 
 all: build
 
@@ -78,6 +78,14 @@ demo: deps build
 package: deps-package build
 	ctest --test-dir $(BUILD_DIR) -L package --output-on-failure
 	@ls $(BUILD_DIR)/package/*.deb
+
+# The download's property test over many more random fault schedules than
+# the test suite runs (DOWNLOAD_RUNS of them, from DOWNLOAD_SEED).
+DOWNLOAD_RUNS ?= 50000
+DOWNLOAD_SEED ?= 23230523
+test-downloads: deps-test build
+	HALVARO_DOWNLOAD_RUNS=$(DOWNLOAD_RUNS) HALVARO_DOWNLOAD_SEED=$(DOWNLOAD_SEED) \
+	  $(BUILD_DIR)/tests/device/device_tests --gtest_filter='DownloadProperty.*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done

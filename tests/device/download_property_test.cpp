@@ -335,14 +335,23 @@ TEST(DownloadProperty, NoRecordIsLostOrSavedTwiceAndOnlyVerifiedDownloadsAreEras
         // The same monitor again, without faults: everything it still holds
         // arrives, and nothing already saved is saved again.
         rig.emulator->SetFaults(FaultPlan{});
-        if (!rig.emulator->plugged()) {
-            // As the worker does on a removal, then the arrival.
-            rig.link->ForgetMonitor();
-            rig.state.BleLinked.store(false);
-            rig.emulator->Plug();
-        }
+        // Unplugged and plugged in again, as the worker sees a removal and
+        // an arrival: a fresh line, whatever the faults left on it.
+        rig.emulator->Unplug();
+        rig.link->ForgetMonitor();
+        rig.state.BleLinked.store(false);
+        rig.state.BleLinkState.store(0);
+        rig.emulator->Plug();
         const auto failed = rig.Connect();
-        ASSERT_FALSE(failed) << *failed;
+        ASSERT_FALSE(failed) << *failed << rig.emulator->Inspect([](auto& m) {
+            std::string t = " linked " + std::to_string(m.dongleLinked()) + " open " +
+                            std::to_string(m.dongleChannelOpen()) + " frames";
+            const auto& f = m.log().frames;
+            for (std::size_t i = f.size() > 12 ? f.size() - 12 : 0; i < f.size(); ++i)
+                t += " " + std::to_string(f[i][1]) + "/" + std::to_string(f[i][5]) + "/" +
+                     std::to_string(f[i][6]);
+            return t;
+        });
         if (!erased) {
             ASSERT_EQ(rig.Download(), kResultDone) << rig.state.LastDownloadReport().reason;
         }
