@@ -101,8 +101,24 @@ std::optional<std::string> Link(const LinkOptions& o, WorkerLink& link, int& exi
     DeviceLinkState& s = *link.state;
     // The first cycle has run once the rescan request is taken.
     waitFor([&] { return !s.RescanRequest.load(); }, std::chrono::seconds(10));
-    if (!s.UsbLinked.load())
+    // A reply cut short may be a moment's noise: the monitor is asked once
+    // more before the command gives up.
+    const auto cutShort = [&] {
+        const int got = s.LastProbeReplyBytes.load();
+        return got > 0 && got < static_cast<int>(kInfoBlockSize);
+    };
+    if (!s.UsbLinked.load() && cutShort()) {
+        s.RescanRequest.store(true);
+        waitFor([&] { return !s.RescanRequest.load(); }, std::chrono::seconds(10));
+    }
+    if (!s.UsbLinked.load()) {
+        if (cutShort())
+            return fmt::format(
+                "The monitor's reply was incomplete ({} of {} bytes), twice: "
+                "check the cable and try again.",
+                s.LastProbeReplyBytes.load(), kInfoBlockSize);
         return std::string("No monitor answers: is a bridge plugged in and the monitor on?");
+    }
     if (s.BleMode.load()) {
         // On the link's own clock: with virtual time the scans take no time.
         Clock& time = link.bridge->clock();
@@ -185,7 +201,13 @@ int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
         return Fail("Download failed: " + why, kExitDeviceFailed);
     }
     if (erase) {
-        if (link.Run(kCommandErase) != kResultDone) return Fail("Erase failed.", kExitDeviceFailed);
+        if (link.Run(kCommandErase) != kResultDone) {
+            const DownloadReport after = s.LastDownloadReport();
+            return Fail(after.problem == DownloadProblem::VerifyFailed
+                            ? "Erase failed: " + after.reason
+                            : std::string("Erase failed."),
+                        kExitDeviceFailed);
+        }
         std::cerr << "All the data in your device is erased.\n";
     } else {
         std::cerr << "Download completed.\n";
@@ -226,8 +248,10 @@ void AddLinkOptions(CLI::App* cmd, const std::shared_ptr<LinkOptions>& o) {
                     "an emulated monitor instead: MODEL[,FAULT...] with MODEL BPM-01, BPM-02, "
                     "ECG-01, ECG-02 or BLE:BPM-01, BLE:BPM-02, BLE:ECG-02, and FAULT "
                     "disconnect-after=BYTES, bad-checksum=RECORD, drop-packet=SEQ, "
-                    "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, and behind the "
-                    "dongle no-5c, no-devices or drop-link-after=SECONDS");
+                    "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, "
+                    "lost-request=K, pause-before-request=K:MS, late-reply=K:MS, over-count=N, "
+                    "same-second, odd-total, split-replies, seed=N, and behind the dongle no-5c, "
+                    "no-devices or drop-link-after=SECONDS");
     cmd->add_flag("--virtual-time", o->virtualTime,
                   "with --emulate: run the emulated line on virtual time (no waiting)");
 }

@@ -128,7 +128,9 @@ ProbeResult DeviceLink::Probe() {
         Configure(kNormalSpeedCode);
         SendSyncBurst();
         SendRequest(3, kDeviceInformation, 'R', {}, 1000);
-        answered = ReadReply(reply, 2000) == reply.size();
+        const std::size_t got = ReadReply(reply, 2000);
+        state_.LastProbeReplyBytes.store(static_cast<std::int32_t>(got));
+        answered = got == reply.size();
     }
     if (!answered) {
         ForgetMonitor();

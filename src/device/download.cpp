@@ -8,8 +8,8 @@
 
 #include "device/record_writer.h"
 #include "records/record_placement.h"
-#include "util/files.h"
 #include "records/record_trailer.h"
+#include "util/files.h"
 
 namespace halvaro::device {
 
@@ -137,11 +137,9 @@ public:
                   DownloadProblem problem = DownloadProblem::None) {
         report_.recordsNotSaved += count;
         Problem(problem);
-        report_.reason = fmt::format("{} of {} records {}: {}", report_.recordsNotSaved,
-                                     report_.recordCount,
-                                     problem == DownloadProblem::NotReceived ? "were not received"
-                                                                             : "not saved",
-                                     why);
+        report_.reason = fmt::format(
+            "{} of {} records {}: {}", report_.recordsNotSaved, report_.recordCount,
+            problem == DownloadProblem::NotReceived ? "were not received" : "not saved", why);
         c_.state.SetDownloadReport(report_);
     }
     // The download stops before every record came.
@@ -150,10 +148,10 @@ public:
         const int missing = report_.recordCount - report_.recordsSaved;
         report_.reason =
             report_.recordCount > 0
-                ? fmt::format("{} of {} records {}: {}", missing, report_.recordCount,
-                              problem == DownloadProblem::NotReceived ? "were not received"
-                                                                      : "not saved",
-                              why)
+                ? fmt::format(
+                      "{} of {} records {}: {}", missing, report_.recordCount,
+                      problem == DownloadProblem::NotReceived ? "were not received" : "not saved",
+                      why)
                 : why;
         c_.state.SetDownloadReport(report_);
     }
@@ -166,7 +164,8 @@ public:
             if (const auto problems = VerifySavedRecords(report_); !problems.empty()) {
                 Problem(DownloadProblem::VerifyFailed);
                 report_.reason = problems.front();
-                for (std::size_t i = 1; i < problems.size(); ++i) report_.reason += "; " + problems[i];
+                for (std::size_t i = 1; i < problems.size(); ++i)
+                    report_.reason += "; " + problems[i];
             }
         }
         c_.state.SetDownloadReport(report_);
@@ -290,7 +289,7 @@ void DirectDownload::Run() {
 
     if (!SwitchSpeed() || state_.CommandResult() == kResultCancelled) {
         const bool cancelled = state_.CommandResult() == kResultCancelled;
-        run_.Stopped(cancelled            ? "the download was cancelled"
+        run_.Stopped(cancelled           ? "the download was cancelled"
                      : BridgeGone(link_) ? "the monitor was disconnected"
                                          : "the monitor did not answer at the download speed",
                      cancelled ? DownloadProblem::Cancelled : DownloadProblem::MonitorLost);
@@ -310,10 +309,10 @@ void DirectDownload::Run() {
     // lost), and a reply that repeats a record already saved is dropped and
     // followed by "next" again. The first record of an area is always asked
     // for with "first", which cannot land on another record.
-    int failures = 0;       // attempts in a row that brought nothing
-    int repeats = 0;        // replies in a row that repeated a saved record
-    int badChecksums = 0;   // checksum failures in a row
-    bool nextAgain = false; // the monitor sits on the record before: ask "next"
+    int failures = 0;        // attempts in a row that brought nothing
+    int repeats = 0;         // replies in a row that repeated a saved record
+    int badChecksums = 0;    // checksum failures in a row
+    bool nextAgain = false;  // the monitor sits on the record before: ask "next"
     std::uint8_t area = 0;
     for (int t = 0; t < n_;) {
         area = (!ecg01_ && t >= area0_) ? 1 : 0;
@@ -495,7 +494,8 @@ std::vector<std::string> VerifySavedRecords(const DownloadReport& report) {
         const std::string name = check.path.filename().string();
         const auto bytes = ReadWholeFile(check.path);
         if (!bytes)
-            problems.push_back(fmt::format("{} cannot be read back: {}", name, bytes.error().message));
+            problems.push_back(
+                fmt::format("{} cannot be read back: {}", name, bytes.error().message));
         else if (bytes->size() != check.size ||
                  records::RecordFingerprint(*bytes) != check.fingerprint)
             problems.push_back(fmt::format("{} does not hold the record received", name));
@@ -545,30 +545,31 @@ void RunDongleHeaders(WorkerContext& c) {
     for (int i = 0; i < n;) {
         const bool aborted = s.AbortRequest.exchange(false);
         if (retries > kMaxHeaderRetries && !aborted && !c.stop.stop_requested() &&
-            !BridgeGone(link) && !BleLinkLost(s) ) {
+            !BridgeGone(link) && !BleLinkLost(s)) {
             // The link holds but the monitor sends no header for record i:
             // it announced more than it holds. The records before are
             // downloaded and the rest reported as not received.
             table.resize(static_cast<std::size_t>(i));
             break;
         }
-        if (retries > kMaxHeaderRetries || aborted || c.stop.stop_requested() ||
-            BridgeGone(link) || BleLinkLost(s)) {
+        if (retries > kMaxHeaderRetries || aborted || c.stop.stop_requested() || BridgeGone(link) ||
+            BleLinkLost(s)) {
             DownloadReport report;
             report.recordCount = n;
-            report.problem = aborted                 ? DownloadProblem::Cancelled
-                             : BleLinkLost(s)        ? DownloadProblem::BleLinkLost
+            report.problem = aborted                   ? DownloadProblem::Cancelled
+                             : BleLinkLost(s)          ? DownloadProblem::BleLinkLost
                              : c.stop.stop_requested() ? DownloadProblem::Closing
                                                        : DownloadProblem::MonitorLost;
             report.reason =
                 aborted          ? "the download was cancelled"
-                : BleLinkLost(s) ? fmt::format("the BLE link dropped while the header of record "
-                                               "{} was read",
-                                               i + 1)
+                : BleLinkLost(s) ? fmt::format(
+                                       "the BLE link dropped while the header of record "
+                                       "{} was read",
+                                       i + 1)
                 : BridgeGone(link)
                     ? "the monitor was disconnected"
-                    : fmt::format("packets of the header of record {} were lost {} times",
-                                  i + 1, retries);
+                    : fmt::format("packets of the header of record {} were lost {} times", i + 1,
+                                  retries);
             s.SetDownloadReport(report);
             s.SetRecordHeaderTable(std::move(table));
             Finish(s, kResultFailed, kCommandRecordHeaders);
@@ -611,13 +612,13 @@ void RunDongleDownload(WorkerContext& c) {
     const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), kModelEcg02));
     run.Start(held);
     if (held > n)
-        run.NotSaved(held - n,
-                     n >= kMaxDongleRecords
-                         ? fmt::format("only the first {} records can be read through the dongle",
-                                       kMaxDongleRecords)
-                         : fmt::format("the monitor announced {} records but sent only {}", held,
-                                       n),
-                     DownloadProblem::NotReceived);
+        run.NotSaved(
+            held - n,
+            n >= kMaxDongleRecords
+                ? fmt::format("only the first {} records can be read through the dongle",
+                              kMaxDongleRecords)
+                : fmt::format("the monitor announced {} records but sent only {}", held, n),
+            DownloadProblem::NotReceived);
     const DownloadTarget& words = run.target();
     const auto stop = [&](const std::string& why, DownloadProblem problem) {
         run.Stopped(why, problem);
@@ -655,14 +656,18 @@ void RunDongleDownload(WorkerContext& c) {
         while (received < skip + length + kRecordTailSize) {
             // Checked before every page: a monitor that never completes a
             // page cannot hold the download for ever.
-            if (s.AbortRequest.exchange(false)) return stop("the download was cancelled", DownloadProblem::Cancelled);
+            if (s.AbortRequest.exchange(false))
+                return stop("the download was cancelled", DownloadProblem::Cancelled);
             if (retries > kMaxPageRetries)
                 return stop(fmt::format("more than {} pages of record {} had to be asked for again",
                                         kMaxPageRetries, i + 1),
                             DownloadProblem::MonitorLost);
-            if (c.stop.stop_requested()) return stop("the program is closing", DownloadProblem::Closing);
-            if (BridgeGone(link)) return stop("the monitor was disconnected", DownloadProblem::MonitorLost);
-            if (BleLinkLost(s)) return stop("the BLE link to the monitor was lost", DownloadProblem::BleLinkLost);
+            if (c.stop.stop_requested())
+                return stop("the program is closing", DownloadProblem::Closing);
+            if (BridgeGone(link))
+                return stop("the monitor was disconnected", DownloadProblem::MonitorLost);
+            if (BleLinkLost(s))
+                return stop("the BLE link to the monitor was lost", DownloadProblem::BleLinkLost);
             const auto exchange = link.bridge().BeginExchange();
             link.SendDongleDeviceCommand(
                 kDongleDeviceRecords, kDonglePageRequest,

@@ -131,7 +131,7 @@ struct DownloadReport {
     int recordsNotSaved = 0;  // records transferred but not written (reason below)
     bool finished = false;    // every record was transferred (saved or not)
     DownloadProblem problem = DownloadProblem::None;  // the first thing that went wrong
-    std::string reason;       // empty when all were saved; else one line saying why not
+    std::string reason;  // empty when all were saved; else one line saying why not
     std::vector<std::filesystem::path> savedFiles;  // in the order saved
     std::vector<SavedRecordCheck> checks;           // one per record saved
 
@@ -217,8 +217,11 @@ public:
     std::atomic<bool> RescanRequest{true};           // start-up sets; worker clears
     std::atomic<std::uint8_t> DeviceInfoRequest{1};  // start-up, handler set 1; worker sets 2
     std::atomic<bool> UsbLinked{false};              // worker
-    std::atomic<bool> BleLinked{false};              // worker, dongle timer
-    std::atomic<bool> BleMode{false};                // worker (probe)
+    // Bytes of the last probe's reply (256 when whole, -1 before any): a
+    // reply cut short is told apart from silence.
+    std::atomic<std::int32_t> LastProbeReplyBytes{-1};       // worker
+    std::atomic<bool> BleLinked{false};                      // worker, dongle timer
+    std::atomic<bool> BleMode{false};                        // worker (probe)
     std::atomic<std::int32_t> ModelCode{kInitialModelCode};  // worker
     std::atomic<std::int32_t> WorkerPollInterval{700};       // start-up; milliseconds
     std::atomic<std::int32_t> ProgressPercent{0};            // worker

@@ -25,8 +25,8 @@ inline constexpr int kMaxRecordsPerSecond = 999;
 
 struct PlacedRecord {
     std::filesystem::path path;
-    bool alreadyStored = false;  // an identical record was there; nothing written
-    std::uint64_t size = 0;      // of the file
+    bool alreadyStored = false;     // an identical record was there; nothing written
+    std::uint64_t size = 0;         // of the file
     std::uint64_t fingerprint = 0;  // RecordFingerprint of its bytes
 };
 

@@ -229,9 +229,9 @@ TEST_F(DownloadWindow, DongleRouteReadsTheHeadersFirst) {
     lost.problem = device::DownloadProblem::BleLinkLost;
     lost.reason = "the BLE link dropped while the header of record 2 was read";
     state.SetDownloadReport(lost);
-    script.message(QStringLiteral(
-        "The BLE link to the monitor dropped: 3 of 3 record(s) were not received.\n"
-        "the BLE link dropped while the header of record 2 was read"));
+    script.message(
+        QStringLiteral("The BLE link to the monitor dropped: 3 of 3 record(s) were not received.\n"
+                       "the BLE link dropped while the header of record 2 was read"));
     Click("OK");
     EXPECT_TRUE(script.done());
     EXPECT_EQ(failing.taken(), std::vector<std::uint8_t>{device::kCommandRecordHeaders});

@@ -262,6 +262,45 @@ TEST(BleLinkMachine, AScanThatDoesNotGoOutIsTriedAgainWithinASecond) {
     EXPECT_EQ(rig.machine.state(), kBleScanning);
 }
 
+// Scan or Link while linked: the link is ended (terminate sent, BleLinked
+// cleared at once, so the main window stops showing it) and the machine
+// scans and links again by itself instead of looping. While a download runs
+// the buttons do nothing.
+TEST(BleLinkMachine, ScanOrLinkWhileLinkedEndsTheLinkFirstAndLinksAgain) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "Link" : "Scan");
+        Rig rig;
+        rig.Run(3000, {{1050, ScanResult({kMonitor})},
+                       {1900, Packet({kEventLinked})},
+                       {3450, Packet({kEventDataWritten, 1})}});
+        rig.Run(4000);
+        ASSERT_EQ(rig.state.BleLinkState.load(), kBleLinked);
+        rig.state.BleLinked.store(true);
+
+        ASSERT_TRUE(rig.state.TryPost(kCommandDownload));
+        rig.port.sent.clear();
+        link ? rig.machine.btnLinkClick() : rig.machine.btnScanClick();
+        EXPECT_TRUE(rig.port.sent.empty()) << "a download runs";
+        EXPECT_TRUE(rig.state.BleLinked.load());
+        rig.state.ClearCommandMailbox();
+
+        rig.machine.SelectRow(0);
+        link ? rig.machine.btnLinkClick() : rig.machine.btnScanClick();
+        rig.Run(4100);
+        EXPECT_FALSE(rig.state.BleLinked.load());
+        ASSERT_FALSE(rig.port.sent.empty());
+        EXPECT_EQ(rig.port.sent.front().command, kDongleTerminate);
+        EXPECT_EQ(rig.port.sent.at(1).command, kDongleScan);
+        // The dongle confirms, finds the monitor and links it again.
+        rig.Run(9000, {{4150, Packet({kEventTerminated})},
+                       {5300, ScanResult({kMonitor})},
+                       {6000, Packet({kEventLinked})},
+                       {7700, Packet({kEventDataWritten, 1})}});
+        EXPECT_EQ(rig.state.BleLinkState.load(), kBleLinked);
+        EXPECT_TRUE(rig.state.BleLinked.load());
+    }
+}
+
 TEST(BleLinkMachine, ButtonsSendTheDongleCommands) {
     Rig rig;
     rig.Run(1200, {{1050, ScanResult({kNeighbour, kMonitor})}});
@@ -291,7 +330,8 @@ TEST(ConnectDongle, PausesBeforeTheLinkRequestAndBeforeOpeningTheChannel) {
     const TimePoint start = rig.clock->Now();
     ASSERT_TRUE(link.ConnectDongle());
     // The emulated dongle: 1200 ms scan, 400 ms link, 50 ms channel.
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(rig.clock->Now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(rig.clock->Now() - start);
     EXPECT_GE(took.count(), 1200 + 500 + 400 + 1500 + 50);
     EXPECT_TRUE(rig.state->BleLinked.load());
 }

@@ -155,8 +155,7 @@ struct Rig {
 };
 
 struct Counts {
-    int runs = 0, faults = 0, records = 0, savedFirst = 0, completeFirst = 0, erased = 0,
-        lost = 0;
+    int runs = 0, faults = 0, records = 0, savedFirst = 0, completeFirst = 0, erased = 0, lost = 0;
     std::map<std::string, int> byKind;
 };
 
@@ -302,8 +301,8 @@ TEST(DownloadProperty, NoRecordIsLostOrSavedTwiceAndOnlyVerifiedDownloadsAreEras
             std::vector<int> copies;
             std::string stray;
             ASSERT_TRUE(Census(user, expected, copies, stray)) << "not a record: " << stray;
-            const int onDisk =
-                static_cast<int>(std::count_if(copies.begin(), copies.end(), [](int c) { return c > 0; }));
+            const int onDisk = static_cast<int>(
+                std::count_if(copies.begin(), copies.end(), [](int c) { return c > 0; }));
             for (int c : copies) ASSERT_LE(c, 1) << "a record is on disk twice";
             counts.savedFirst += onDisk;
             if (result == kResultDone) {
@@ -323,7 +322,8 @@ TEST(DownloadProperty, NoRecordIsLostOrSavedTwiceAndOnlyVerifiedDownloadsAreEras
                 if (erased) {
                     ++counts.erased;
                     ASSERT_EQ(result, kResultDone);
-                    ASSERT_EQ(onDisk, static_cast<int>(held.size())) << "erased with records missing";
+                    ASSERT_EQ(onDisk, static_cast<int>(held.size()))
+                        << "erased with records missing";
                     ASSERT_EQ(rig.Held(), 0u);
                 } else {
                     ASSERT_TRUE(result != kResultDone || !rig.emulator->plugged() ||
@@ -367,10 +367,9 @@ TEST(DownloadProperty, NoRecordIsLostOrSavedTwiceAndOnlyVerifiedDownloadsAreEras
     fs::remove_all(base);
 
     std::cout << "download property: " << counts.runs << " runs, " << counts.faults
-              << " faults injected, " << counts.records << " records held, "
-              << counts.savedFirst << " saved by the faulty downloads (" << counts.completeFirst
-              << " complete), " << counts.erased << " erases, " << counts.lost
-              << " records lost\n  faults:";
+              << " faults injected, " << counts.records << " records held, " << counts.savedFirst
+              << " saved by the faulty downloads (" << counts.completeFirst << " complete), "
+              << counts.erased << " erases, " << counts.lost << " records lost\n  faults:";
     for (const auto& [kind, n] : counts.byKind) std::cout << " " << kind << " " << n;
     std::cout << "\n";
     EXPECT_EQ(counts.lost, 0);

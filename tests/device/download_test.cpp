@@ -327,8 +327,7 @@ TEST(Download, AnOverCountIsReportedAsNotReceivedAndNothingIsErased) {
         EXPECT_EQ(report.problem, DownloadProblem::NotReceived);
         EXPECT_EQ(report.recordsSaved, static_cast<int>(records.size()));
         const std::string n = std::to_string(records.size() + 2);
-        EXPECT_NE(report.reason.find("2 of " + n + " records were not received"),
-                  std::string::npos)
+        EXPECT_NE(report.reason.find("2 of " + n + " records were not received"), std::string::npos)
             << report.reason;
         EXPECT_EQ(rig.Run(kCommandErase), kResultFailed);
         EXPECT_EQ(rig.Records().size(), records.size());

@@ -284,10 +284,9 @@ void TDownload::EndWithSuccess() {
 }
 
 void TDownload::EndWithFailure() {
-    const QString message =
-        cancelled_ ? Text(TextKey::TextDownloadCanceled)
-                   : DownloadFailureText(state_.LastDownloadReport(), recordCount_,
-                                         AutoDel->isChecked());
+    const QString message = cancelled_ ? Text(TextKey::TextDownloadCanceled)
+                                       : DownloadFailureText(state_.LastDownloadReport(),
+                                                             recordCount_, AutoDel->isChecked());
     messageBox_->ShowMessageBox(message, TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
     OK->setEnabled(true);
     AutoDel->setEnabled(true);

@@ -29,8 +29,7 @@ constexpr ProblemText kProblemTexts[] = {
 
 }  // namespace
 
-QString DownloadFailureText(const device::DownloadReport& report, int shownCount,
-                            bool eraseAsked) {
+QString DownloadFailureText(const device::DownloadReport& report, int shownCount, bool eraseAsked) {
     const int total = std::max(report.recordCount, shownCount);
     const int missing = std::max(total - report.recordsSaved, report.recordsNotSaved);
     // A failure with no report of its own (the worker never took the

@@ -14,7 +14,6 @@ namespace halvaro::app {
 
 // The message for a download that did not complete; `shownCount` is the
 // number of records the window announced (used when the report has none).
-QString DownloadFailureText(const device::DownloadReport& report, int shownCount,
-                            bool eraseAsked);
+QString DownloadFailureText(const device::DownloadReport& report, int shownCount, bool eraseAsked);
 
 }  // namespace halvaro::app

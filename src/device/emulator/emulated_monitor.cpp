@@ -135,8 +135,8 @@ Status AddFault(FaultPlan& plan, std::string_view name) {
     }
     if (key == "pause-before-request" || key == "late-reply") {
         const std::size_t colon = value.find(':');
-        const auto whole = [](std::string_view digits, std::uint64_t limit)
-            -> std::optional<std::uint64_t> {
+        const auto whole = [](std::string_view digits,
+                              std::uint64_t limit) -> std::optional<std::uint64_t> {
             if (digits.empty() || digits.size() > 9) return std::nullopt;
             std::uint64_t n = 0;
             for (const char c : digits) {
@@ -145,8 +145,8 @@ Status AddFault(FaultPlan& plan, std::string_view name) {
             }
             return n <= limit ? std::optional(n) : std::nullopt;
         };
-        const auto k = colon == std::string_view::npos ? std::nullopt
-                                                       : whole(value.substr(0, colon), 0xFFFF);
+        const auto k =
+            colon == std::string_view::npos ? std::nullopt : whole(value.substr(0, colon), 0xFFFF);
         const auto ms = colon == std::string_view::npos
                             ? std::nullopt
                             : whole(value.substr(colon + 1), 3600 * 1000);
@@ -411,10 +411,11 @@ InfoBlock EmulatedMonitor::HostInfoBlock() const {
         // A strip's length is the recorder's setting: the first record's,
         // in whole seconds (30 for the records made here).
         const std::uint16_t seconds =
-            records_.empty() ? kEcg01SecondsPerRecord
-                             : static_cast<std::uint16_t>(std::max<std::size_t>(
-                                   1, (records_.front().samples.size() + kEcg01SamplesPerSecond -
-                                       1) / kEcg01SamplesPerSecond));
+            records_.empty()
+                ? kEcg01SecondsPerRecord
+                : static_cast<std::uint16_t>(std::max<std::size_t>(
+                      1, (records_.front().samples.size() + kEcg01SamplesPerSecond - 1) /
+                             kEcg01SamplesPerSecond));
         const auto perRecord = static_cast<std::uint32_t>(kEcg01SamplesPerSecond * seconds * 2);
         std::uint32_t total = static_cast<std::uint32_t>(faults_.overCount) * perRecord;
         for (const StoredRecord& r : records_)
