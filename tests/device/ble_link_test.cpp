@@ -270,10 +270,9 @@ TEST(BleLinkMachine, ScanOrLinkWhileLinkedEndsTheLinkFirstAndLinksAgain) {
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "Link" : "Scan");
         Rig rig;
-        rig.Run(3000, {{1050, ScanResult({kMonitor})},
+        rig.Run(4000, {{1050, ScanResult({kMonitor})},
                        {1900, Packet({kEventLinked})},
-                       {3450, Packet({kEventDataWritten, 1})}});
-        rig.Run(4000);
+                       {3600, Packet({kEventDataWritten, 1})}});
         ASSERT_EQ(rig.state.BleLinkState.load(), kBleLinked);
         rig.state.BleLinked.store(true);
 
@@ -286,7 +285,7 @@ TEST(BleLinkMachine, ScanOrLinkWhileLinkedEndsTheLinkFirstAndLinksAgain) {
 
         rig.machine.SelectRow(0);
         link ? rig.machine.btnLinkClick() : rig.machine.btnScanClick();
-        rig.Run(4100);
+        rig.Run(4300);
         EXPECT_FALSE(rig.state.BleLinked.load());
         ASSERT_FALSE(rig.port.sent.empty());
         EXPECT_EQ(rig.port.sent.front().command, kDongleTerminate);

@@ -1,6 +1,7 @@
 // halvaro-cli devices and device-info against the emulated monitors.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -165,6 +166,25 @@ TEST(CliDownload, ALostRequestRecoversAndAnOverCountNeitherCompletesNorErases) {
     EXPECT_EQ(same.status, 0) << same.err;
     const auto paths = Lines(same.out);
     EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), 6u);
+}
+
+// On virtual time a fault plan gives the same run every time, however the
+// threads are scheduled: a link that drops a second after it opened cuts
+// the download at the same place in every run.
+TEST(CliDownload, AFaultPlanOnVirtualTimeRepeatsExactly) {
+    std::optional<RunResult> first;
+    for (int run = 0; run < 3; ++run) {
+        Installation inst;
+        const RunResult r = RunCli(inst.Download("BLE:BPM-02,drop-link-after=1"));
+        if (!first) {
+            first = r;
+            continue;
+        }
+        EXPECT_EQ(r.status, first->status);
+        EXPECT_EQ(r.out.size(), first->out.size());
+        EXPECT_EQ(Lines(r.out).size(), Lines(first->out).size());
+        EXPECT_EQ(r.err, first->err);
+    }
 }
 
 TEST(CliSetClock, WritesThePcTimeOnBothRoutes) {

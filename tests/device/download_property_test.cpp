@@ -314,8 +314,9 @@ TEST(DownloadProperty, NoRecordIsLostOrSavedTwiceAndOnlyVerifiedDownloadsAreEras
                 ASSERT_FALSE(report.reason.empty());
                 // Every record not on disk is counted as not saved.
                 const int missing = static_cast<int>(held.size()) - onDisk;
-                if (rig.state.LastDownloadReport().recordCount > 0)
+                if (rig.state.LastDownloadReport().recordCount > 0) {
                     ASSERT_GE(report.recordsMissing(), missing) << report.reason;
+                }
             }
             if (askErase) {
                 erased = rig.Erase();
