@@ -84,9 +84,9 @@ std::filesystem::path LeadRecording(const std::string& name, int rate, int secon
     const auto path = dir / name;
     if (std::filesystem::exists(path)) return path;
     auto ecg = std::make_shared<std::vector<std::int16_t>>();
-    for (const auto rhythm : {SyntheticRhythm::Normal, SyntheticRhythm::Ectopic,
-                              SyntheticRhythm::Irregular, SyntheticRhythm::Slow,
-                              SyntheticRhythm::Fast}) {
+    for (const auto rhythm :
+         {SyntheticRhythm::Normal, SyntheticRhythm::Ectopic, SyntheticRhythm::Irregular,
+          SyntheticRhythm::Slow, SyntheticRhythm::Fast}) {
         const auto part = GenerateSyntheticEcg(SyntheticStrip(rhythm, rate, 9, 60000));
         ecg->insert(ecg->end(), part.begin(), part.end());
     }
@@ -115,10 +115,9 @@ void BM_ScanHourAtRate(benchmark::State& state) {
     const auto file = LeadRecording("hour" + std::to_string(rate) + ".edf", rate, 3600);
     for (auto _ : state) {
         std::int64_t beats = 0;
-        auto summary = ScanEdfRecording({.file = file, .toSeconds = {}, .threads = 1},
-                                        [&](const WindowOutcome& w) {
-                                            beats += static_cast<std::int64_t>(w.beats.size());
-                                        });
+        auto summary = ScanEdfRecording(
+            {.file = file, .toSeconds = {}, .threads = 1},
+            [&](const WindowOutcome& w) { beats += static_cast<std::int64_t>(w.beats.size()); });
         if (!summary) state.SkipWithError(summary.error().message.c_str());
         benchmark::DoNotOptimize(beats);
     }

@@ -256,8 +256,7 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         r.firstBeatAfter3s = Low16(beatNumber);
     }
     if (!leadIn && (!windowed_ || ownBeat) && !s.analysisStarted && reference > 256 &&
-        !s.unstableNow &&
-        (rrMs >= 500 || reference > 640)) {
+        !s.unstableNow && (rrMs >= 500 || reference > 640)) {
         s.analysisStarted = true;
         r.firstAnalysedBeat = Low16(beatNumber);
     }

@@ -16,8 +16,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <span>
 #include <vector>
 

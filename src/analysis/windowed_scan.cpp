@@ -47,8 +47,7 @@ void WindowScanner::Push(std::span<const std::int16_t> samples) {
 void WindowScanner::Finish() {
     const auto windowSamples = static_cast<std::int64_t>(kWindowSamples);
     const std::int64_t windows = (received_ + windowSamples - 1) / windowSamples;
-    while (nextIndex_ < windows)
-        AnalyseWindows(std::min(kBatchWindows, windows - nextIndex_));
+    while (nextIndex_ < windows) AnalyseWindows(std::min(kBatchWindows, windows - nextIndex_));
 }
 
 std::int64_t WindowScanner::PreviousReference(std::int64_t before) const {
@@ -59,8 +58,7 @@ std::int64_t WindowScanner::PreviousReference(std::int64_t before) const {
     return droppedReference_;
 }
 
-void WindowScanner::AnalyseWindow(std::int64_t window, RhythmAnalyser& analyser,
-                                  Analysed& out) {
+void WindowScanner::AnalyseWindow(std::int64_t window, RhythmAnalyser& analyser, Analysed& out) {
     const auto windowSamples = static_cast<std::int64_t>(kWindowSamples);
     const std::int64_t length = std::min(windowSamples, received_ - window * windowSamples);
     const bool tooShort = length < kShortestWindowSeconds * kScanRate;
@@ -101,7 +99,8 @@ void WindowScanner::AnalyseWindow(std::int64_t window, RhythmAnalyser& analyser,
         beat.rrMs = b.rrMs;
         const int u = b.beatNumber - r.firstAnalysedBeat;
         if (classified && r.firstAnalysedBeat >= 0 && u >= 0 && u < r.analysedCount)
-            beat.beatClass = r.beats[static_cast<std::size_t>(b.beatNumber % kBeatTableSize)].beatClass;
+            beat.beatClass =
+                r.beats[static_cast<std::size_t>(b.beatNumber % kBeatTableSize)].beatClass;
         out.beats.push_back(beat);
     }
 }

@@ -42,7 +42,8 @@ StartDate StartDateOf(std::string_view field) {
                     &extra) == 5 &&
         dot1 == '.' && dot2 == '.' && day >= 1 && day <= 31 && month >= 1 && month <= 12 &&
         year >= 0 && year <= 99)
-        d.iso = fmt::format("{:04}-{:02}-{:02}", year >= 85 ? 1900 + year : 2000 + year, month, day);
+        d.iso =
+            fmt::format("{:04}-{:02}-{:02}", year >= 85 ? 1900 + year : 2000 + year, month, day);
     return d;
 }
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
-#include <span>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "analysis/findings_text.h"
 #include "analysis/recording_scan.h"
@@ -120,7 +120,8 @@ public:
         j["length"] = w.lengthSeconds;
         j["tooShort"] = w.tooShort;
         if (w.tooShort) {
-            const std::string finding = fmt::format("too short (under {} s)", kShortestWindowSeconds);
+            const std::string finding =
+                fmt::format("too short (under {} s)", kShortestWindowSeconds);
             ++windowsPerFinding_[finding];
             row.insert(row.end(), {"", finding, ""});
             const auto empty = StatisticsCells(std::nullopt);
@@ -163,12 +164,14 @@ public:
             ordered_json beats = ordered_json::array();
             for (const ScanBeat& b : w.beats) {
                 if (o_.json) {
-                    beats.push_back({{"time", b.seconds}, {"class", b.beatClass}, {"rrMs", b.rrMs}});
+                    beats.push_back(
+                        {{"time", b.seconds}, {"class", b.beatClass}, {"rrMs", b.rrMs}});
                 } else {
                     const std::vector<std::string> cells = {
                         fmt::format("{}", b.seconds), ClockText(b.seconds),
                         BeatClassWord(b.beatClass), std::to_string(b.rrMs)};
-                    const std::string line = o_.csv ? CsvLine(cells) : AlignedLine(cells, kBeatWidths);
+                    const std::string line =
+                        o_.csv ? CsvLine(cells) : AlignedLine(cells, kBeatWidths);
                     std::fwrite(line.data(), 1, line.size(), beatsFile_.get());
                 }
             }

@@ -31,9 +31,9 @@ bool IsAnnotationLabel(std::string_view label) {
 bool LabelNamesOtherSignal(std::string_view label) {
     // Words that open the label of a signal other than an ECG lead.
     static const char* const kOthers[] = {
-        "EEG",   "EOG",   "EMG",  "RESP", "SPO2",  "SAO2", "PLETH", "PPG",    "ABP",  "ART",
-        "CVP",   "PAP",   "BP",   "TEMP", "FLOW",  "THOR", "ABDO",  "AIRFLOW", "SNORE", "PULSE",
-        "EVENT", "MARKER", "STATUS", "HR", "PRESS", "NIBP", "CO2",  "ACC",    "POS",  "LIGHT"};
+        "EEG",   "EOG",    "EMG",    "RESP", "SPO2",  "SAO2", "PLETH", "PPG",     "ABP",   "ART",
+        "CVP",   "PAP",    "BP",     "TEMP", "FLOW",  "THOR", "ABDO",  "AIRFLOW", "SNORE", "PULSE",
+        "EVENT", "MARKER", "STATUS", "HR",   "PRESS", "NIBP", "CO2",   "ACC",     "POS",   "LIGHT"};
     std::string upper(Trim(label));
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // Word by word: "EEG Fpz-Cz", "Resp oro-nasal", "PLETH".

@@ -141,8 +141,9 @@ TEST(QrsDetector, BlocksGiveTheSameDelaysAsSamples) {
             QrsDetector block;
             std::vector<std::uint16_t> delays(samples.size());
             for (std::size_t at = 0; at < samples.size(); at += piece)
-                block.DetectBlock(std::span(samples).subspan(at, std::min(piece, samples.size() - at)),
-                                  delays.data() + at);
+                block.DetectBlock(
+                    std::span(samples).subspan(at, std::min(piece, samples.size() - at)),
+                    delays.data() + at);
             EXPECT_EQ(delays, expected) << "signal " << n << ", blocks of " << piece;
         }
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 #include "analysis/recording_scan.h"
@@ -147,6 +148,70 @@ TEST(WindowedScan, EveryBeatIsReportedOnceAcrossWindowEdges) {
         }
 }
 
+// Sensitivity and positive predictivity of the scan's beats against where
+// the beats were put, on an hour of varied rhythm with noise and wander.
+// For comparison it also prints what 30-s windows analysed from cold found.
+TEST(WindowedScan, AnHourOfVariedRhythmIsFoundBeatForBeat) {
+    std::vector<SyntheticBeat> beats;
+    for (int block = 0; block < 12; ++block) {
+        const auto add = [&](const std::vector<SyntheticBeat>& more) {
+            beats.insert(beats.end(), more.begin(), more.end());
+        };
+        add(RegularBeats(70, 200));
+        add(EctopicBeats(72, 5));
+        add(EctopicBeats(72, 5));
+        add(RandomIntervalBeats(420, 1100, 150, static_cast<std::uint64_t>(block + 3)));
+        add(RegularBeats(45, 40));
+        add(RegularBeats(125, 150));
+    }
+    SyntheticEcgOptions o;
+    o.samplesPerSecond = 256;
+    o.durationMs = 3600 * 1000;
+    o.beats = beats;
+    o.noiseMv = 0.03;
+    o.wanderMv = 0.15;
+    const auto samples = GenerateSyntheticEcg(o);
+    std::vector<double> truth;
+    double ms = o.firstBeatMs;
+    for (std::size_t b = 0; ms < o.durationMs - 500.0; ++b) {
+        if (b > 0) ms += beats[b % beats.size()].rrMs;
+        truth.push_back(ms / 1000);
+    }
+
+    const auto score = [&](const std::vector<double>& found, double& se, double& pp) {
+        std::size_t hit = 0, j = 0;
+        for (const double t : truth) {
+            while (j < found.size() && found[j] < t - 0.15) ++j;
+            if (j < found.size() && found[j] <= t + 0.15) {
+                ++hit;
+                ++j;
+            }
+        }
+        se = 100.0 * static_cast<double>(hit) / static_cast<double>(truth.size());
+        pp = 100.0 * static_cast<double>(hit) / static_cast<double>(found.size());
+    };
+    std::vector<double> continuous;
+    for (const ScanBeat& b : Scan(samples, 65536, 2).beats) continuous.push_back(b.peakSeconds);
+    std::vector<double> cold;
+    for (std::size_t w = 0; w * kWindowSamples < samples.size(); ++w) {
+        AnalysisInput input;
+        input.samples = std::span(samples).subspan(
+            w * kWindowSamples, std::min(kWindowSamples, samples.size() - w * kWindowSamples));
+        input.samplesPerSecond = 256;
+        const AnalysisResult r = AnalyseRecording(input);
+        for (int i = 0; i < std::min(r.beatCount, kBeatTableSize); ++i)
+            cold.push_back(30.0 * static_cast<double>(w) +
+                           r.beats[static_cast<std::size_t>(i)].rPosition / 128.0);
+    }
+    double se = 0, pp = 0, coldSe = 0, coldPp = 0;
+    score(continuous, se, pp);
+    score(cold, coldSe, coldPp);
+    std::cout << "beats " << truth.size() << ": scan Se " << se << " %, +P " << pp
+              << " %; windows from cold Se " << coldSe << " %, +P " << coldPp << " %\n";
+    EXPECT_GE(se, 99.8);
+    EXPECT_GE(pp, 99.8);
+}
+
 TEST(WindowedScan, FindingsLandInTheirWindows) {
     struct Case {
         int minutes, pauseAt, ectopicAt, irregularAt;
@@ -159,7 +224,9 @@ TEST(WindowedScan, FindingsLandInTheirWindows) {
         // 12 s left: analysed as a window of 12 s, not padded to 30.
         EXPECT_FALSE(s.windows.back().tooShort);
         EXPECT_DOUBLE_EQ(s.windows.back().lengthSeconds, 12);
-        const auto window = [&](int minute) { return s.results[static_cast<std::size_t>(minute * 2)]; };
+        const auto window = [&](int minute) {
+            return s.results[static_cast<std::size_t>(minute * 2)];
+        };
         EXPECT_TRUE(window(c.pauseAt).pauseFinding);
         EXPECT_GE(window(c.ectopicAt).ectopyGrade, 3);
         EXPECT_FALSE(window(0).pauseFinding);
@@ -342,8 +409,8 @@ TEST(RecordingScan, WithoutAChannelNamedTheFirstLeadInVoltsIsTaken) {
         } else {
             ASSERT_FALSE(r) << n;
             // Every channel listed, with its dimension, and the way out.
-            for (const char* says : {"1  \"ABP\"  mmHg  256/s", "2  \"Pleth\"  NU", "3  \"EEG C3\"",
-                                     "--channel"})
+            for (const char* says :
+                 {"1  \"ABP\"  mmHg  256/s", "2  \"Pleth\"  NU", "3  \"EEG C3\"", "--channel"})
                 EXPECT_NE(r.error().message.find(says), std::string::npos) << r.error().message;
         }
     }

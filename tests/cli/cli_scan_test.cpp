@@ -138,6 +138,34 @@ TEST(CliScan, StatisticsCanBeRecomputedFromThePrintedBeats) {
     EXPECT_NEAR(s["pnn50Percent"].get<double>(), pnn50, 1e-9);
 }
 
+// A window the analysis cannot analyse has no figures in either form, and
+// says why.
+TEST(CliScan, UnanalysableWindowsHaveNoFiguresAndAReason) {
+    TempDir dir;
+    const auto ecg = analysis::GenerateSyntheticEcg(analysis::SyntheticStrip(
+        analysis::SyntheticRhythm::Normal, 256, 2, 60000, 109 * 0.08));  // 0.08 mV
+    ForeignChannel lead{.label = "ECG", .samplesPerRecord = 256};
+    lead.sample = [ecg](std::int64_t i) {
+        return static_cast<std::int16_t>(
+            std::lround(ecg[static_cast<std::size_t>(i)] * 10000.0 / 109));
+    };
+    const auto file = dir / "weak.edf";
+    WriteForeignEdf(file, {lead}, 60);
+    const RunResult asJson = RunCli("scan " + ShellQuote(file.string()) + " --json");
+    ASSERT_EQ(asJson.status, 0) << asJson.err;
+    const json w = json::parse(asJson.out)["windows"][1];
+    EXPECT_EQ(w["unanalysable"], true);
+    EXPECT_TRUE(w["meanHeartRate"].is_null());
+    EXPECT_TRUE(w["ectopyGrade"].is_null());
+    EXPECT_TRUE(w["statistics"].is_null());
+    EXPECT_EQ(w["unanalysableReason"], "amplitude too low");
+    const RunResult csv = RunCli("scan " + ShellQuote(file.string()) + " --csv");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(Lines(csv.out)[2].rfind("30.0,0:00:30,30.0,,not analysable (amplitude too low),", 0),
+              0u)
+        << Lines(csv.out)[2];
+}
+
 TEST(CliScan, CsvTablesCarryUnitsAndWords) {
     TempDir dir;
     const auto file = TwoChannelEdf(dir);
