@@ -141,7 +141,9 @@ void RhythmAnalyser::MeasureSample(int x, std::uint16_t delay) {
     // A window's movement is its own, not its lead-in's.
     if (s.haveMeasurement && (!windowed_ || r_.sampleCount >= window_.windowStart)) {
         s.movementSum += std::abs(m - s.previousMeasurement);
-        ++s.movementSamples;
+        if (s.movementSamples++ == 0) s.lowestMeasurement = s.highestMeasurement = m;
+        s.lowestMeasurement = std::min<int>(s.lowestMeasurement, m);
+        s.highestMeasurement = std::max<int>(s.highestMeasurement, m);
     }
     s.previousMeasurement = m;
     s.haveMeasurement = true;

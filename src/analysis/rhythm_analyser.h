@@ -186,7 +186,8 @@ private:
         bool haveMeasurement = false;
         std::int16_t previousMeasurement = 0;
         std::int64_t movementSum = 0;
-        std::int64_t movementSamples = 0;  // samples whose movement was summed
+        std::int64_t movementSamples = 0;                   // samples whose movement was summed
+        int lowestMeasurement = 0, highestMeasurement = 0;  // over the same samples
         std::int32_t slowAccumulator = 0;
         int slowTick = 0;
         std::array<std::int32_t, 12> slowRing{};

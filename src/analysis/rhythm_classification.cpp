@@ -70,9 +70,13 @@ void RhythmAnalyser::ClassifyRhythm() {
 
     // 1. Too few beats to say anything.
     if (n < 10) {
-        // Under one unit of movement a sample on average: nothing to see.
-        MarkUnanalysable(s.movementSum < s.movementSamples ? UnanalysableReason::Flat
-                                                           : UnanalysableReason::FewBeats);
+        // Too few beats: in a signal that hardly moves (under 8 units, about
+        // 0.07 mV), in one too small for a beat to stand out (under the
+        // low-amplitude limit), or for some other cause.
+        const int range = s.highestMeasurement - s.lowestMeasurement;
+        MarkUnanalysable(range < 8    ? UnanalysableReason::Flat
+                         : range < 93 ? UnanalysableReason::LowAmplitude
+                                      : UnanalysableReason::FewBeats);
         return;
     }
 

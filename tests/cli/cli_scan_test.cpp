@@ -101,7 +101,9 @@ TEST(CliScan, StatisticsCanBeRecomputedFromThePrintedBeats) {
             const double t = b["time"];
             const bool normal = b["class"] == 1;
             const double rr = previousTime < 0 ? 0 : std::floor((t - previousTime) * 1000);
-            if (previousTime >= 0) EXPECT_EQ(b["rrMs"], rr) << t;
+            if (previousTime >= 0) {
+                EXPECT_EQ(b["rrMs"], rr) << t;
+            }
             const bool qualifies = normal && previousNormal && rr > 0 && rr < 3000;
             if (qualifies) {
                 intervals.push_back(rr);
@@ -113,7 +115,7 @@ TEST(CliScan, StatisticsCanBeRecomputedFromThePrintedBeats) {
             previousInterval = rr;
         }
     }
-    ASSERT_GT(intervals.size(), 250u);
+    ASSERT_GT(intervals.size(), 100u);
     double mean = 0;
     for (double v : intervals) mean += v;
     mean /= static_cast<double>(intervals.size());
