@@ -48,7 +48,9 @@ TEST(CliImport, SamplesBecomeARecordThatInfoReadsBack) {
     const RunResult info = RunCli("info --json " + ShellQuote(path));
     ASSERT_EQ(info.status, 0) << info.err;
     const json j = json::parse(info.out);
-    EXPECT_EQ(j["edf"]["startDate"], "17.3.9");
+    // The date in the file's own order, and in full.
+    EXPECT_EQ(j["edf"]["startDate"], "09.03.17");
+    EXPECT_EQ(j["edf"]["startDateIso"], "2017-03-09");
     EXPECT_EQ(j["edf"]["startTime"], "9.5.7");
     EXPECT_EQ(j["edf"]["channels"][0]["sampleCount"], 7680);
     EXPECT_EQ(j["edf"]["channels"][0]["samplesPerSecond"], 256);
