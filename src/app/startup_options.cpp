@@ -4,12 +4,30 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "app/app_version.h"
+
 namespace halvaro::app {
 
 std::filesystem::path DefaultDocumentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
     return std::filesystem::path(folder.toStdString());
+}
+
+QString VersionText() {
+    return QStringLiteral("halvaro %1\n").arg(QLatin1String(kSoftwareVersion));
+}
+
+std::optional<QString> AnswerWithoutWindows(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // A command line that does not parse here may hold the toolkit's own
+    // options (-platform, -style ...): the application object takes those
+    // out, and the program parses again after it.
+    const ParsedStartupOptions parsed = ParseStartupOptions(arguments);
+    if (parsed.helpRequested) return parsed.usage;
+    if (parsed.versionRequested) return VersionText();
+    return std::nullopt;
 }
 
 ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
@@ -26,18 +44,29 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
         QStringLiteral("documents"),
         QStringLiteral("Keep the application folder in DIR instead of the documents folder."),
         QStringLiteral("DIR"));
+    // The version option is the program's own: QCommandLineParser's would ask
+    // the application object, which the answer must not need.
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
     parser.addOption(emulate);
     parser.addOption(documents);
     const QCommandLineOption help = parser.addHelpOption();
+    parser.addOption(version);
 
     ParsedStartupOptions parsed;
     parsed.usage = parser.helpText();
+    // Without an application object the parser knows no program name.
+    parsed.usage.replace(QStringLiteral("<executable_name>"), QStringLiteral("halvaro"));
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
         return parsed;
     }
     if (parser.isSet(help)) {
         parsed.helpRequested = true;
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.versionRequested = true;
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {

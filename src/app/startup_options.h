@@ -2,6 +2,7 @@
 // user's documents folder and the real bridge:
 //
 //   halvaro [--emulate MODEL] [--documents DIR]
+//   halvaro --help | --version
 //
 //   --emulate MODEL   demo mode: the monitor emulator of MODEL ("BPM-01",
 //                     "BPM-02", "ECG-01", "ECG-02", or "BLE:" and a model
@@ -35,12 +36,21 @@ struct StartupOptions {
 struct ParsedStartupOptions {
     std::optional<StartupOptions> options;
     QString error;               // set when the command line cannot be used
-    bool helpRequested = false;  // --help: print `usage` and end
+    bool helpRequested = false;     // --help: print `usage` and end
+    bool versionRequested = false;  // --version: print VersionText() and end
     QString usage;
 };
 
 // `arguments` includes the program name, as QCoreApplication::arguments().
 ParsedStartupOptions ParseStartupOptions(const QStringList& arguments);
+
+// "halvaro 2.20.35" and a line end.
+QString VersionText();
+
+// What --help or --version prints, when the command line asks for one of
+// them; nothing otherwise. Needs no application object and no display, so
+// it answers on a machine without either.
+std::optional<QString> AnswerWithoutWindows(int argc, char** argv);
 
 // The user's documents folder as the desktop reports it (the home folder when
 // it reports none).
