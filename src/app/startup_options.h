@@ -35,7 +35,7 @@ struct StartupOptions {
 
 struct ParsedStartupOptions {
     std::optional<StartupOptions> options;
-    QString error;               // set when the command line cannot be used
+    QString error;                  // set when the command line cannot be used
     bool helpRequested = false;     // --help: print `usage` and end
     bool versionRequested = false;  // --version: print VersionText() and end
     QString usage;

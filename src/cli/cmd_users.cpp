@@ -177,8 +177,7 @@ int RunRemove(const UsersOptions& o) {
         index = found->index;
     }
     const ordered_json removed = UserJson(paths, index, (*all)[static_cast<std::size_t>(index)]);
-    if (auto deleted = users::DeleteUser(paths.usersFile(), paths.usersTempFile(), index);
-        !deleted)
+    if (auto deleted = users::DeleteUser(paths.usersFile(), paths.usersTempFile(), index); !deleted)
         return Refuse("No user removed: " + paths.usersFile().string() + ": " +
                       deleted.error().message);
     // Their measurements stay in their folder; the users after them move up
@@ -215,8 +214,9 @@ void RegisterUsersCommand(CLI::App& app, int& exitCode) {
 
     auto a = std::make_shared<UsersOptions>();
     auto* add = users->add_subcommand(
-        "add", "Add a user. Names as in the user window: at most 10 characters each, no / \\ "
-               ": * ? \" < > |, and no second user of the same names in any case.");
+        "add",
+        "Add a user. Names as in the user window: at most 10 characters each, no / \\ "
+        ": * ? \" < > |, and no second user of the same names in any case.");
     AddDocuments(add, *a);
     add->add_option("--first-name", a->firstName, "the first name")->required();
     add->add_option("--last-name", a->lastName, "the last name")->required();

@@ -95,19 +95,18 @@ Result<UserRecord> MakeNewUser(const std::vector<UserRecord>& existing, const Ne
     for (const auto& [name, which] :
          {std::pair{&user.firstName, "first name"}, {&user.lastName, "last name"}})
         if (Utf8Characters(*name) > static_cast<std::size_t>(kMaxNameCharacters))
-            return refuse(ErrorCode::InvalidName,
-                          fmt::format("The {} has more than {} characters.", which,
-                                      kMaxNameCharacters));
+            return refuse(ErrorCode::InvalidName, fmt::format("The {} has more than {} characters.",
+                                                              which, kMaxNameCharacters));
     if (IsNameTaken(existing, user.firstName, user.lastName))
         return refuse(ErrorCode::DuplicateName,
                       fmt::format("A user named \"{} {}\" exists already.",
                                   PrintableText(user.firstName), PrintableText(user.lastName)));
     if (user.birthYear < kFirstBirthYear || user.birthYear > thisYear ||
         !IsCalendarDay(user.birthMonth, user.birthDay))
-        return refuse(ErrorCode::InvalidArgument,
-                      fmt::format("The birth date {:04}-{:02}-{:02} is not a day from {} to {}.",
-                                  user.birthYear, user.birthMonth, user.birthDay,
-                                  kFirstBirthYear, thisYear));
+        return refuse(
+            ErrorCode::InvalidArgument,
+            fmt::format("The birth date {:04}-{:02}-{:02} is not a day from {} to {}.",
+                        user.birthYear, user.birthMonth, user.birthDay, kFirstBirthYear, thisYear));
     if (user.heightCm < kMinHeightCm || user.heightCm > kMaxHeightCm)
         return refuse(ErrorCode::InvalidArgument,
                       fmt::format("The height {} cm is outside {} to {} cm.", user.heightCm,

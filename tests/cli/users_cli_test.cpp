@@ -102,8 +102,8 @@ TEST_F(CliUsers, AddListShowAndRemoveKeepingTheMeasurements) {
 // A fresh documents folder: a user added from the command line, then a
 // download by name.
 TEST_F(CliUsers, AFreshFolderDownloadsAfterUsersAdd) {
-    const std::string download = "download --virtual-time --emulate ECG-01 --documents " +
-                                 ShellQuote(docs.string());
+    const std::string download =
+        "download --virtual-time --emulate ECG-01 --documents " + ShellQuote(docs.string());
     RunResult r = RunCli(download + " --user-index 0");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("holds no users yet"), std::string::npos) << r.err;
@@ -175,9 +175,9 @@ TEST_F(CliUsers, TypedFolderNamesCannotLeaveTheDataFolder) {
     fs::create_directories(dir / "outside" / "BP");
     fs::create_directories(dir / "DATA");
     for (const char* user : {"../outside", "/etc", ".."}) {
-        const RunResult r = RunCli("bp --data-folder " + ShellQuote((dir / "DATA").string()) +
-                                   " --user " + ShellQuote(user) +
-                                   " --from 2024-01-01 --range month --json");
+        const RunResult r =
+            RunCli("bp --data-folder " + ShellQuote((dir / "DATA").string()) + " --user " +
+                   ShellQuote(user) + " --from 2024-01-01 --range month --json");
         EXPECT_EQ(r.status, 2) << user;
         EXPECT_NE(r.err.find("--user"), std::string::npos) << r.err;
     }

@@ -22,8 +22,8 @@ UserRecord Stored(const std::string& firstBytes, const std::string& lastBytes) {
 
 TEST(UserLookup, FindsByIndexOrCaseBlindNameAndRefusesWhatCannotNameAFolder) {
     const std::vector<UserRecord> users = {
-        Named("Anna", "Berg"),   Stored("/etc", "cron.d"),     Stored("..", ".."),
-        Named("Ann a", "Lee"),   Named("Ann", "a Lee"),        Named("Olaf", "Berg"),
+        Named("Anna", "Berg"), Stored("/etc", "cron.d"), Stored("..", ".."),
+        Named("Ann a", "Lee"), Named("Ann", "a Lee"),    Named("Olaf", "Berg"),
     };
     const struct {
         std::optional<int> index;
