@@ -20,7 +20,15 @@ QString VersionText() {
 
 std::optional<QString> AnswerWithoutWindows(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    bool asks = false;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+        static const QStringList kAnswers = {QStringLiteral("-h"), QStringLiteral("--help"),
+                                             QStringLiteral("-?"), QStringLiteral("-v"),
+                                             QStringLiteral("--version")};
+        asks = asks || (i > 0 && kAnswers.contains(arguments.back()));
+    }
+    if (!asks) return std::nullopt;
     // A command line that does not parse here may hold the toolkit's own
     // options (-platform, -style ...): the application object takes those
     // out, and the program parses again after it.

@@ -14,10 +14,12 @@ std::string NoSuchIndex(int index, std::size_t count) {
             "There is no user with index {}: users.dat holds no users yet. Add one with "
             "`halvaro-cli users add` or in the program's user window.",
             index);
+    const std::string indexes =
+        count == 1 ? "1 user, index 0" : fmt::format("{} users, index 0 to {}", count, count - 1);
     return fmt::format(
-        "There is no user with index {}: users.dat holds {} user{}, index 0 to {} "
-        "(`halvaro-cli users list` shows them).",
-        index, count, count == 1 ? "" : "s", count - 1);
+        "There is no user with index {}: users.dat holds {} (`halvaro-cli users list` shows "
+        "them).",
+        index, indexes);
 }
 
 std::size_t Utf8Characters(std::string_view text) {
