@@ -14,11 +14,11 @@
 
 int main(int argc, char** argv) {
     using namespace halvaro::app;
-    // --help and --version answer before the application object, which
-    // needs a display.
+    // --help, --version and a command line that cannot be used are answered
+    // before the application object, which needs a display.
     if (const auto answer = AnswerWithoutWindows(argc, argv)) {
-        std::fputs(answer->toLocal8Bit().constData(), stdout);
-        return 0;
+        std::fputs(answer->text.toLocal8Bit().constData(), answer->status == 0 ? stdout : stderr);
+        return answer->status;
     }
     HalvaroApplication app(argc, argv);
 

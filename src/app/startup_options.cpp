@@ -18,27 +18,56 @@ QString VersionText() {
     return QStringLiteral("halvaro %1\n").arg(QLatin1String(kSoftwareVersion));
 }
 
-std::optional<QString> AnswerWithoutWindows(int argc, char** argv) {
+namespace {
+
+// The toolkit's own options, which the application object takes out of the
+// command line ("-platform offscreen", also spelt with two dashes).
+bool IsToolkitOption(QString argument) {
+    static const QStringList kOptions = {QStringLiteral("platform"),
+                                         QStringLiteral("platformpluginpath"),
+                                         QStringLiteral("platformtheme"),
+                                         QStringLiteral("plugin"),
+                                         QStringLiteral("qwindowgeometry"),
+                                         QStringLiteral("qwindowicon"),
+                                         QStringLiteral("qwindowtitle"),
+                                         QStringLiteral("reverse"),
+                                         QStringLiteral("session"),
+                                         QStringLiteral("style"),
+                                         QStringLiteral("stylesheet"),
+                                         QStringLiteral("widgetcount"),
+                                         QStringLiteral("display"),
+                                         QStringLiteral("geometry"),
+                                         QStringLiteral("name"),
+                                         QStringLiteral("title"),
+                                         QStringLiteral("visual"),
+                                         QStringLiteral("nograb"),
+                                         QStringLiteral("dograb"),
+                                         QStringLiteral("sync"),
+                                         QStringLiteral("qmljsdebugger")};
+    if (!argument.startsWith(QLatin1Char('-'))) return false;
+    while (argument.startsWith(QLatin1Char('-'))) argument.remove(0, 1);
+    return kOptions.contains(argument.section(QLatin1Char('='), 0, 0));
+}
+
+}  // namespace
+
+std::optional<EarlyAnswer> AnswerWithoutWindows(int argc, char** argv) {
     QStringList arguments;
-    bool asks = false;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
-        static const QStringList kAnswers = {QStringLiteral("-h"), QStringLiteral("--help"),
-                                             QStringLiteral("-?"), QStringLiteral("-v"),
-                                             QStringLiteral("--version")};
-        asks = asks || (i > 0 && kAnswers.contains(arguments.back()));
+        // A command line with the toolkit's options is parsed after the
+        // application object has taken them out.
+        if (i > 0 && IsToolkitOption(arguments.back())) return std::nullopt;
     }
-    if (!asks) return std::nullopt;
-    // A command line that does not parse here may hold the toolkit's own
-    // options (-platform, -style ...): the application object takes those
-    // out, and the program parses again after it.
-    const ParsedStartupOptions parsed = ParseStartupOptions(arguments);
-    if (parsed.helpRequested) return parsed.usage;
-    if (parsed.versionRequested) return VersionText();
+    const ParsedStartupOptions parsed = ParseStartupOptions(arguments, false);
+    if (parsed.helpRequested) return EarlyAnswer{parsed.usage, 0};
+    if (parsed.versionRequested) return EarlyAnswer{VersionText(), 0};
+    if (!parsed.error.isEmpty())
+        return EarlyAnswer{QStringLiteral("halvaro: %1\n\n%2").arg(parsed.error, parsed.usage), 2};
     return std::nullopt;
 }
 
-ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
+ParsedStartupOptions ParseStartupOptions(const QStringList& arguments, bool resolveFolders) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Halvaro, companion for home health monitors."));
@@ -101,7 +130,7 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
             return parsed;
         }
         options.documentsFolder = QDir(dir).absolutePath().toStdString();
-    } else {
+    } else if (resolveFolders) {
         options.documentsFolder = DefaultDocumentsFolder();
     }
     parsed.options = std::move(options);

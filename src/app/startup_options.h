@@ -42,15 +42,25 @@ struct ParsedStartupOptions {
 };
 
 // `arguments` includes the program name, as QCoreApplication::arguments().
-ParsedStartupOptions ParseStartupOptions(const QStringList& arguments);
+// Without `resolveFolders` the documents folder is left empty when the
+// command line names none (asking the desktop needs the application object).
+ParsedStartupOptions ParseStartupOptions(const QStringList& arguments, bool resolveFolders = true);
 
 // "halvaro 2.20.35" and a line end.
 QString VersionText();
 
-// What --help or --version prints, when the command line asks for one of
-// them; nothing otherwise. Needs no application object and no display, so
-// it answers on a machine without either.
-std::optional<QString> AnswerWithoutWindows(int argc, char** argv);
+// What the program prints and ends with before it opens any window: the
+// usage for --help, the version for --version, and the reason and the usage
+// (status 2) for a command line it cannot use. Needs no application object
+// and no display, so it answers on a machine without either. Nothing when
+// the program is to start, or when the command line holds the toolkit's own
+// options (-platform ...), which are judged once the application object
+// has taken those out.
+struct EarlyAnswer {
+    QString text;
+    int status = 0;  // 0: printed on stdout; otherwise on stderr
+};
+std::optional<EarlyAnswer> AnswerWithoutWindows(int argc, char** argv);
 
 // The user's documents folder as the desktop reports it (the home folder when
 // it reports none).

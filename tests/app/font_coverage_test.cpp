@@ -9,12 +9,19 @@
 #include <QFontDatabase>
 #include <QRawFont>
 
+#include <ostream>
 #include <set>
 #include <vector>
 
 #include "app/texts.h"
 
 namespace halvaro::app {
+
+// The language's item name in the test's messages, not its bytes.
+void PrintTo(const LanguageChoice& language, std::ostream* out) {
+    *out << language.itemName;
+}
+
 namespace {
 
 // The fonts fontconfig lists, each resolved to itself (no merging), so a
