@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "app/app_version.h"
@@ -92,8 +93,10 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments, bool reso
 
     ParsedStartupOptions parsed;
     parsed.usage = parser.helpText();
-    // Without an application object the parser knows no program name.
-    parsed.usage.replace(QStringLiteral("<executable_name>"), QStringLiteral("halvaro"));
+    // The program's name, not the path it was started by (and without an
+    // application object the parser knows none).
+    static const QRegularExpression kUsageLine(QStringLiteral("^Usage: [^\n]*? \\[options\\]"));
+    parsed.usage.replace(kUsageLine, QStringLiteral("Usage: halvaro [options]"));
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
         return parsed;
