@@ -46,6 +46,7 @@
 #include "ecgview/strip_panel.h"
 #include "records/notes.h"
 #include "records/record_naming.h"
+#include "users/user_lookup.h"
 #include "util/contrast.h"
 #include "util/files.h"
 #include "util/text.h"
@@ -1197,10 +1198,12 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
 void TECGMain::ShowDownloadWindow() {
     device::DeviceLinkState* state = link_->SharedState();
     if (state == nullptr) return;
+    // The login lets no user in whose stored name cannot name a folder.
+    const auto folderName = users::UserFolderNameOf(session_.loggedInUser);
+    if (!folderName) return;
     device::DownloadTarget target;
     target.dataFolder = session_.dataFolder;
-    target.userFolderName = records::UserFolderName(session_.loggedInUser.firstName(),
-                                                    session_.loggedInUser.lastName());
+    target.userFolderName = *folderName;
     target.wordFile = Text(TextKey::TextFile).toStdString();
     target.wordName = Text(TextKey::TextName).toStdString();
     target.wordSize = Text(TextKey::TextSize).toStdString();

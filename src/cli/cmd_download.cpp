@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/user_option.h"
 #include "config/app_config.h"
 #include "device/ble_link_runner.h"
 #include "device/download.h"
@@ -139,13 +140,10 @@ int Fail(const std::string& message, int exit) {
     return exit;
 }
 
-int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
+int RunDownload(const LinkOptions& o, const UserChoice& userChoice, bool erase) {
     const auto paths = config::AppPathsFor(o.documents);
-    const auto user = users::ReadUser(paths.usersFile(), userIndex);
-    if (!user)
-        return Fail(fmt::format("No user {} in {}: {}", userIndex, paths.usersFile().string(),
-                                user.error().message),
-                    kExitBadInput);
+    const auto user = ChosenUser(paths, userChoice);
+    if (!user) return Fail(user.error().message, kExitBadInput);
     const config::DataFolder data = config::ReadDataFolder(paths);
     // A fresh installation has no "SetDataPath.ini" yet: the default is meant.
     if (data.readError && data.readError->code != ErrorCode::FileMissing)
@@ -157,7 +155,7 @@ int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
     DeviceLinkState& s = *link.state;
     DownloadTarget target;
     target.dataFolder = data.folder;
-    target.userFolderName = user->displayName();
+    target.userFolderName = user->folderName;
     s.SetTarget(target);
 
     int count = 0;
@@ -262,14 +260,12 @@ void RegisterDownloadCommands(CLI::App& app, int& exitCode) {
     auto* download = app.add_subcommand(
         "download", "Copy every record of the monitor into a user's folder, as the program does.");
     auto o = std::make_shared<LinkOptions>();
-    auto userIndex = std::make_shared<int>(0);
+    auto user = std::make_shared<UserChoice>();
     auto erase = std::make_shared<bool>(false);
     AddLinkOptions(download, o);
-    download->add_option("--user-index", *userIndex, "the user, 0-based, as listed in users.dat")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
+    AddUserOptions(download, *user);
     download->add_flag("--erase", *erase, "erase the monitor after every record was saved");
-    download->callback([=, &exitCode] { exitCode = RunDownload(*o, *userIndex, *erase); });
+    download->callback([=, &exitCode] { exitCode = RunDownload(*o, *user, *erase); });
 
     auto* clock = app.add_subcommand(
         "set-clock", "Set the monitor's clock to the PC's; its other settings stay as they are.");
