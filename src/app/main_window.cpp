@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/app_folder_check.h"
 #include "app/ble/sniffer_form.h"
 #include "app/bp_print_flow.h"
 #include "app/busy_cursor.h"
@@ -29,9 +30,12 @@
 #include "app/help_document.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
+#include "app/main_shortcuts.h"
+#include "app/main_window_layout.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
+#include "app/record_removal.h"
 #include "app/record_tree_view.h"
 #include "app/rhythm_statistics_text.h"
 #include "app/settings/settings_form.h"
@@ -49,12 +53,17 @@
 #include "util/contrast.h"
 #include "util/files.h"
 #include "util/text.h"
+#include "widgets/anchor_layout.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace halvaro::app {
 
 namespace {
 
-constexpr int kClientWidth = 1022, kClientHeight = 641;
 constexpr int kDataListWidth = 246, kDataListHeight = 524;
 constexpr int kDataListHeaderHeight = 28;
 constexpr int kNoteHeaderHeight = 24;
@@ -124,13 +133,15 @@ SettingsWindow SettingsWindowFor(int modelCode) {
 TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), link_(std::move(link)) {
     setObjectName(QStringLiteral("TECGMain"));
-    setFixedSize(kClientWidth, kClientHeight);
-    // A fixed window: it can be minimised and closed, not maximised.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    resize(kMainWindowDesignSize);
     setWindowTitle(Text(TextKey::TextCaption));
     BuildLayout();
+    // From the design places the controls follow the window's size.
+    LayOutMainWindow(this)->setPlaced([this] { LayoutNotePanel(pnlMemo->height()); });
+    InstallMainShortcuts(
+        this, [this] { tabDataList->setCurrentIndex(1 - tabDataList->currentIndex()); },
+        [this] { close(); });
+    SetReadingTabOrder(this);
     CentreOnScreen(this);
 
     // Device arrival and removal reach the worker through the link's own
@@ -166,6 +177,12 @@ void TECGMain::BuildLayout() {
     // The three BP panels (pnlBPTrend, pnlBPStatistic, pnlBPWho) and the
     // averages window, hidden until the BP tab shows.
     bpViews_ = new bpview::BpViews(this, viewRect);
+    bpViews_->SetCsvPathChooser([this] {
+        return ChooseSavePath(
+            Text(TextKey::TextExportCsv),
+            QStringLiteral("bp-%1.csv")
+                .arg(bpViews_->state().date.toString(QStringLiteral("yyyy-MM-dd"))));
+    });
     bpViews_->SetErrorReporter([this](const QString& text) {
         if (messageBox_)
             messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
@@ -189,6 +206,7 @@ void TECGMain::BuildLayout() {
     imgBLE = MakePicture(this, "imgBLE", Picture::ble_off, {977, 539, 21, 21});
     imgBLE->hide();
     imgBLE->setCursor(Qt::PointingHandCursor);
+    imgBLE->setActivatable(true);
     lblDemoNotice = MakeLabel(this, "lblDemoNotice", {300, 541, 356, 16});
     lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     lblDemoNotice->hide();
@@ -231,11 +249,14 @@ void TECGMain::BuildDataList() {
     DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
     bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
     // Its context menu exports the findings of the user's ECG records.
-    new FindingsExport(
+    auto* findingsExport = new FindingsExport(
         DataList, [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
         [this](const QString& text) {
             messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
         });
+    findingsExport->setChooseFile([this](const QString& suggested) {
+        return ChooseSavePath(Text(TextKey::TextExportFindings), QFileInfo(suggested).fileName());
+    });
     tabDataList->addPage(tiECG);
     tabDataList->addPage(tiBP);
     connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
@@ -249,22 +270,27 @@ void TECGMain::BuildDataList() {
     CtlImg = MakePicture(pnlMemo, "CtlImg", Picture::Tree_tit_ic01,
                          {kDataListWidth - 26, (kNoteHeaderHeight - 16) / 2, 16, 16});
     CtlImg->setCursor(Qt::PointingHandCursor);
+    CtlImg->setActivatable(true);
     connect(CtlImg, &PictureView::clicked, this, &TECGMain::CtlImgClick);
     Memo1 = new QPlainTextEdit(pnlMemo);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     // Enabled when a record is selected; its note is saved as it is typed.
     Memo1->setEnabled(false);
+    // Tab moves on to the next control; the note has no use for tabs.
+    Memo1->setTabChangesFocus(true);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TECGMain::Memo1Change);
     LayoutNotePanel(kNotePanelDesignHeight);
 }
 
 void TECGMain::LayoutNotePanel(int height) {
-    pnlMemo->setGeometry(0, kDataListHeight - height, kDataListWidth, height);
+    // The data list keeps its width and grows down with the window.
+    const int listHeight = pnlDataList->height();
+    pnlMemo->setGeometry(0, listHeight - height, kDataListWidth, height);
     Memo1->setGeometry(0, kNoteHeaderHeight + 1, kDataListWidth,
                        std::max(0, height - kNoteHeaderHeight - 1));
     Memo1->setVisible(height > kNoteHeaderHeight + 1);
     const int tabTop = kDataListHeaderHeight + 2;
-    tabDataList->setGeometry(0, tabTop, kDataListWidth, kDataListHeight - height - tabTop - 4);
+    tabDataList->setGeometry(0, tabTop, kDataListWidth, listHeight - height - tabTop - 4);
     for (QTreeWidget* tree : {DataList, bpDataList})
         tree->resize(kDataListWidth, tabDataList->height() - DataListTabs::kTabHeight);
 }
@@ -439,6 +465,14 @@ void TECGMain::ApplyLanguage(int languageId) {
     UpdateCaption();
     ApplyPictureToolTips(this);
     UpdateEmptyChartText();
+    // Names for screen readers where a control shows no words of its own.
+    DataList->setAccessibleName(Text(TextKey::TextDataList) + QLatin1Char(' ') +
+                                Text(TextKey::TextEcgTab));
+    bpDataList->setAccessibleName(Text(TextKey::TextDataList) + QLatin1Char(' ') +
+                                  Text(TextKey::TextBpTab));
+    tabDataList->setAccessibleName(Text(TextKey::TextDataList));
+    Memo1->setAccessibleName(Text(TextKey::TextMeasurementNote));
+    if (bleWindow_) bleWindow_->ApplyTexts();
 
     ShowRecordDate(RecordDate->text());
     // The result panel belongs to the ECG tab; the BP tab shows its icons
@@ -484,8 +518,14 @@ bool TECGMain::FormCreate() {
     ReadDataFolder();
     // 9. Paper colour of the ECG strip, for this run; the colour button
     // shows the colour a click switches to. The strip panel keeps the value
-    // (and its changes) for the rest of the run.
-    pnlECG->SetPaperColourValue(config::ReadPaperColourValue(session_.paths));
+    // (and its changes) for the rest of the run. The colour, zoom and the
+    // window's place the user left last time win over the defaults.
+    remembered_ = MainWindowState::Load(session_.paths);
+    pnlECG->SetPaperColourValue(remembered_.paperColour.empty()
+                                    ? config::ReadPaperColourValue(session_.paths)
+                                    : remembered_.paperColour);
+    if (remembered_.zoom) pnlECG->SetZoomLevel(*remembered_.zoom);
+    if (!remembered_.geometry.isEmpty()) restoreGeometry(remembered_.geometry);
     // 10. The data folder; a folder that cannot be made is reported by the
     // operations that need it.
     if (auto made = config::EnsureDataFolder(session_.dataFolder); !made)
@@ -546,27 +586,96 @@ bool TECGMain::FormCreate() {
     }
     // 21.
     PlaceUnitLabel(languageId_);
+    RestoreRememberedViews();
     return true;
 }
 
+std::string TECGMain::RememberedUserKey() const {
+    return session_.userFolder().filename().string();
+}
+
+void TECGMain::RestoreRememberedViews() {
+    const auto user = remembered_.users.find(RememberedUserKey());
+    if (user == remembered_.users.end()) return;
+    const UserViewState& u = user->second;
+    ExpandBranches(DataList, u.ecgExpanded);
+    ExpandBranches(bpDataList, u.bpExpanded);
+    if (u.bpRange && u.bpView && *u.bpRange >= 0 && *u.bpRange <= 2 && *u.bpView >= 0 &&
+        *u.bpView <= 2)
+        bpViews_->RestoreRange(static_cast<bp::RangeMode>(*u.bpRange),
+                               static_cast<bpview::BpView>(*u.bpView));
+}
+
+void TECGMain::SaveRememberedState() {
+    if (session_.paths.applicationFolder.empty() || !instanceLock_.held()) return;
+    remembered_.geometry = saveGeometry();
+    remembered_.zoom = pnlECG->viewSettings().zoomLevel();
+    remembered_.paperColour = pnlECG->viewSettings().paperColourValue();
+    if (const std::string key = RememberedUserKey(); !key.empty()) {
+        UserViewState& u = remembered_.users[key];
+        u.ecgExpanded = ExpandedBranches(DataList);
+        u.bpExpanded = ExpandedBranches(bpDataList);
+        u.bpRange = static_cast<int>(bpViews_->state().mode);
+        u.bpView = static_cast<int>(bpViews_->state().view);
+    }
+    if (auto saved = remembered_.Save(session_.paths); !saved)
+        qWarning("%s", saved.error().message.c_str());
+}
+
+QString TECGMain::ChooseSavePath(const QString& caption, const QString& fileName) {
+    const QString path = QFileDialog::getSaveFileName(
+        this, caption, SuggestedSavePath(remembered_.saveFolder, fileName),
+        Text(TextKey::TextCsvFiles));
+    if (!path.isEmpty()) remembered_.saveFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 bool TECGMain::CheckSingleInstance() {
-    switch (instanceLock_.Acquire(session_.paths.applicationFolder)) {
-        case InstanceLock::Outcome::Acquired:
-            return true;
-        case InstanceLock::Outcome::AlreadyRunning:
-            ShowMessage(nullptr, Text(TextKey::TextAlreadyRunning), TMessageBoxForm::kWarning);
+    for (;;) {
+        // A folder the program cannot write to is named, with its reason,
+        // and another one may be chosen for this run.
+        if (const auto problem = ApplicationFolderProblem(session_.paths.applicationFolder)) {
+            if (ChooseOtherApplicationFolder(*problem)) continue;
             exitCode_ = 1;
             return false;
-        case InstanceLock::Outcome::Failed:
-            break;
+        }
+        // A lock left by a copy that crashed (its process is gone) is taken
+        // over; only a running copy keeps this one from starting.
+        switch (instanceLock_.Acquire(session_.paths.applicationFolder)) {
+            case InstanceLock::Outcome::Acquired:
+                return true;
+            case InstanceLock::Outcome::AlreadyRunning:
+                ShowMessage(nullptr, Text(TextKey::TextAlreadyRunning), TMessageBoxForm::kWarning);
+                exitCode_ = 1;
+                return false;
+            case InstanceLock::Outcome::Failed:
+                break;
+        }
+        const std::string reason = Text(TextKey::TextRunningError).toStdString() +
+                                   std::to_string(instanceLock_.errorCode());
+        if (!ChooseOtherApplicationFolder(reason)) {
+            exitCode_ = 1;
+            return false;
+        }
     }
-    ShowMessage(nullptr,
-                Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()) +
-                    QLatin1Char('\n') +
-                    Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)),
-                TMessageBoxForm::kError);
-    exitCode_ = 1;
-    return false;
+}
+
+bool TECGMain::ChooseOtherApplicationFolder(const std::string& reason) {
+    TMessageBoxForm box;
+    if (box.ShowMessageBox(ApplicationFolderMessage(session_.paths.applicationFolder, reason),
+                           TMessageBoxForm::kWarning, TMessageBoxForm::kOkCancel) != 1)
+        return false;
+    const QString chosen =
+        folderChooser_ ? folderChooser_()
+                       : QFileDialog::getExistingDirectory(
+                             nullptr, Text(TextKey::TextChooseAppFolder),
+                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (chosen.isEmpty()) return false;
+    // For this run only: the usual folder cannot record the choice.
+    session_.paths = config::AppPaths{std::filesystem::path(chosen.toStdString()) / ""};
+    if (auto made = config::EnsureApplicationFolder(session_.paths); !made)
+        qWarning("%s", made.error().message.c_str());
+    return true;
 }
 
 void TECGMain::ReadDataFolder() {
@@ -613,6 +722,7 @@ void TECGMain::Timer1Timer() {
 }
 
 void TECGMain::closeEvent(QCloseEvent* event) {
+    if (!closing_) SaveRememberedState();
     closing_ = true;
     FormClose();
     event->accept();
@@ -785,6 +895,8 @@ void TECGMain::imgBLEClick() {
 }
 
 void TECGMain::ShowBleWindow() {
+    // Beside the main window, not over it.
+    if (!bleWindow_->isVisible()) PlaceBeside(bleWindow_, this);
     bleWindow_->show();
     bleWindow_->raise();
     bleWindow_->activateWindow();
@@ -866,6 +978,9 @@ void TECGMain::FillRecordTrees() {
         QTreeWidget* tree;
     } trees[] = {{records::kEcgKindFolder, DataList}, {records::kBpKindFolder, bpDataList}};
     for (const auto& t : trees) {
+        // The branches the user had open stay open.
+        const QStringList open = ExpandedBranches(t.tree);
+        const auto reopen = qScopeGuard([&] { ExpandBranches(t.tree, open); });
         // A user without a usable folder has an empty tree.
         if (userFolder.empty()) {
             FillRecordTree(t.tree, userName, {});
@@ -1062,26 +1177,45 @@ void TECGMain::imgDelClick() {
     const std::string_view kind =
         currentTab_ == 1 ? records::kBpKindFolder : records::kEcgKindFolder;
     if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setExpanded(true);
-    if (CheckedRecords(tree).empty()) {
+    const std::size_t ticked = CheckedRecords(tree).size();
+    if (ticked == 0) {
         messageBox_->ShowMessageBox(Text(TextKey::TextSelectForDeletion),
                                     TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
-    } else if (messageBox_->ShowMessageBox(Text(TextKey::TextConfirmDelete),
-                                           TMessageBoxForm::kInformation,
-                                           TMessageBoxForm::kOkCancel) == 1) {
-        const auto failures = DeleteCheckedRecords(tree, kind);
-        FillRecordTrees();
-        RefreshCurrentTab();
-        tree->expandAll();
-        if (!failures.empty()) {
-            QString text = Text(TextKey::TextDeleteFailed);
-            for (const records::DeletionFailure& f : failures)
-                text += QLatin1Char('\n') + Path(f.path.filename()) + QStringLiteral(": ") +
-                        FromStd(f.message);
-            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
+    } else {
+        // A question of its own: the warning's caption and icon, the count,
+        // where the records go, and Cancel for Enter.
+        TMessageBoxForm question(this);
+        question.setCancelIsDefault(true);
+        const bool toTrash = RemovalGoesToTrash(kind);
+        if (question.ShowMessageBox(RemovalQuestion(static_cast<int>(ticked), toTrash),
+                                    TMessageBoxForm::kWarning, TMessageBoxForm::kOkCancel) == 1) {
+            const auto failures = DeleteCheckedRecords(tree, kind);
+            FillRecordTrees();
+            RefreshCurrentTab();
+            tree->expandAll();
+            if (!failures.empty()) {
+                QString text = Text(TextKey::TextDeleteFailed);
+                for (const records::DeletionFailure& f : failures)
+                    text += QLatin1Char('\n') + Path(f.path.filename()) + QStringLiteral(": ") +
+                            FromStd(f.message);
+                messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning,
+                                            TMessageBoxForm::kOkOnly);
+            }
         }
     }
     // The selection handler of the tab shown, whatever happened.
     RefreshCurrentTab();
+}
+
+bool TECGMain::RemovalGoesToTrash(std::string_view kind) const {
+    const std::filesystem::path userFolder = session_.userFolder();
+    return moveToTrash_ && !userFolder.empty() && trashAvailable_(userFolder / std::string(kind));
+}
+
+void TECGMain::setTrash(MoveToTrash moveToTrash) {
+    const bool available = static_cast<bool>(moveToTrash);
+    moveToTrash_ = std::move(moveToTrash);
+    trashAvailable_ = [available](const std::filesystem::path&) { return available; };
 }
 
 std::vector<records::DeletionFailure> TECGMain::DeleteCheckedRecords(QTreeWidget* tree,
@@ -1089,7 +1223,9 @@ std::vector<records::DeletionFailure> TECGMain::DeleteCheckedRecords(QTreeWidget
     const std::vector<records::RecordRef> checked = CheckedRecords(tree);
     const std::filesystem::path userFolder = session_.userFolder();
     if (userFolder.empty()) return {};
-    return records::DeleteRecords(userFolder / std::string(kind), checked);
+    const std::filesystem::path kindFolder = userFolder / std::string(kind);
+    if (RemovalGoesToTrash(kind)) return MoveRecordsToTrash(kindFolder, checked, moveToTrash_);
+    return records::DeleteRecords(kindFolder, checked);
 }
 
 void TECGMain::SelectRecord(const std::string& time, const std::string& month,
@@ -1130,6 +1266,16 @@ void TECGMain::ShowBpSummary() {
     lblSys->setText(FromStd(summary_.sys));
     lblDia->setText(FromStd(summary_.dia));
     lblPulse->setText(FromStd(summary_.pulse));
+    // Each value read with its caption and unit: "SYS 120 mmHg".
+    const struct {
+        QLabel* value;
+        TextKey caption, unit;
+    } values[] = {{lblSys, TextKey::TextSys, TextKey::TextMmHg},
+                  {lblDia, TextKey::TextDia, TextKey::TextMmHg},
+                  {lblPulse, TextKey::TextPulse, TextKey::TextBpm}};
+    for (const auto& v : values)
+        v.value->setAccessibleName(Text(v.caption) + QLatin1Char(' ') + v.value->text() +
+                                   QLatin1Char(' ') + Text(v.unit));
 }
 
 void TECGMain::UpdateResultPanel() {
@@ -1144,6 +1290,12 @@ void TECGMain::UpdateResultPanel() {
     Waveform->setPicture(v.waveform ? Picture::Wave_ic06_1 : Picture::Wave_ic06);
     if (v.pulseShowsZero) lblPulse->setText(QStringLiteral("0"));
     HeartRate->setText(FromStd(v.heartRate));
+    // Read as one phrase: "Heart Rate 72 (bpm)".
+    HeartRate->setAccessibleName(v.heartRate.empty()
+                                     ? Text(TextKey::TextHeartRate)
+                                     : Text(TextKey::TextHeartRate) + QLatin1Char(' ') +
+                                           FromStd(v.heartRate) + QLatin1Char(' ') +
+                                           Text(TextKey::TextBpmInParentheses));
     HeartRate->adjustSize();
     if (v.heartRateX) HeartRate->move(*v.heartRateX, HeartRate->y());
     AlignHeartRateBaseline();

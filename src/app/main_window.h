@@ -17,18 +17,21 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/rhythm_statistics.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
+#include "app/main_window_state.h"
 #include "app/pictures.h"
+#include "app/record_removal.h"
 #include "app/session.h"
 #include "app/startup_options.h"
 #include "app/tool_tips.h"
-#include "analysis/rhythm_statistics.h"
 #include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
@@ -89,8 +92,9 @@ public:
     // ("201703"), day folder ("09") and record type (39 for the BP list).
     void SelectRecord(const std::string& time, const std::string& month, const std::string& day,
                       int recordType);
-    // Deletes the ticked records of a tree with their notes; kind "ECG" or
-    // "BPM". Returns what could not be deleted.
+    // Removes the ticked records of a tree with their notes (to the trash
+    // where there is one); kind "ECG" or "BPM". Returns what could not be
+    // removed.
     std::vector<records::DeletionFailure> DeleteCheckedRecords(QTreeWidget* tree,
                                                                std::string_view kind);
 
@@ -106,6 +110,12 @@ public:
     bpview::BpViews& bpViews() { return *bpViews_; }
     // The print dialog the printouts show (tests hand in their own).
     void setPrintDialog(ecgview::PrintDialogRunner dialog) { printDialog_ = std::move(dialog); }
+    // The folder dialog that offers another application folder (tests hand
+    // in their own); set before FormCreate.
+    void setFolderChooser(std::function<QString()> chooser) { folderChooser_ = std::move(chooser); }
+    // Where removed records go: the trash given, or none (deleted for good).
+    // The desktop's trash by default.
+    void setTrash(MoveToTrash moveToTrash);
 
 public slots:
     void imgUserClick();
@@ -141,7 +151,20 @@ private:
     // Start-up steps that can end the program.
     bool SetUpFolders();
     bool CheckSingleInstance();
+    // Offers another application folder when `reason` keeps this one from
+    // being used; false when the user declines (the program then ends).
+    bool ChooseOtherApplicationFolder(const std::string& reason);
     void ReadDataFolder();
+
+    bool RemovalGoesToTrash(std::string_view kind) const;
+    // What is remembered between runs: applied after the login, saved on
+    // closing.
+    void RestoreRememberedViews();
+    void SaveRememberedState();
+    std::string RememberedUserKey() const;
+    // A save dialog for a CSV file, starting in the folder saved to last
+    // (or the documents folder), which it then remembers.
+    QString ChooseSavePath(const QString& caption, const QString& fileName);
 
     void ApplyNotePanelToggle();
     void LayoutNotePanel(int height);
@@ -229,6 +252,12 @@ private:
     records::RecordSummary summary_;
     bool noteSaveFailureShown_ = false;
     ecgview::PrintDialogRunner printDialog_ = ecgview::RunPrintDialog;
+    std::function<QString()> folderChooser_;
+    MoveToTrash moveToTrash_ = DesktopTrash();
+    std::function<bool(const std::filesystem::path&)> trashAvailable_ = TrashAvailableFor;
+    // What this window remembers between runs; loaded at start-up, saved
+    // when it closes.
+    MainWindowState remembered_;
 
     // Controls, named as the layout names them.
     PictureView* bgImage;

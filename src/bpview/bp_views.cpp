@@ -14,6 +14,7 @@
 #include "bpview/trend_panel.h"
 #include "bpview/who_panel.h"
 #include "util/files.h"
+#include "widgets/anchor_layout.h"
 
 namespace halvaro::bpview {
 
@@ -31,6 +32,10 @@ BpViews::BpViews(QWidget* window, QRect viewRect)
         panel->setGeometry(viewRect);
         panel->hide();
     }
+    // The trend chart takes the room of a larger window; the statistics and
+    // WHO tables keep their size at the panels' top left.
+    auto* trendLayout = new widgets::AnchorLayout(pnlBPTrend, viewRect.size());
+    trendLayout->addAnchored(&pnlBPTrend->chart(), widgets::kAnchorAll);
     frmAverage = std::make_unique<TfrmAverage>();
 
     const auto wire = [this](RangeControls& c, BpView panel) {
@@ -151,6 +156,14 @@ void BpViews::RangeChosen(BpView panel, bp::RangeMode mode) {
         state_.date = QDate(state_.date.year(), state_.date.month(), 1);
     SyncBpPanels();
     Draw(panel);
+}
+
+void BpViews::RestoreRange(bp::RangeMode mode, BpView view) {
+    state_.mode = mode;
+    state_.view = view;
+    if (mode == bp::RangeMode::Year)
+        state_.date = QDate(state_.date.year(), state_.date.month(), 1);
+    SyncBpPanels();
 }
 
 void BpViews::DateChosen(BpView panel, QDate date) {
