@@ -8,10 +8,15 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "config/app_config.h"
+
 namespace halvaro::app {
+
+class InstanceLock;
 
 // Nothing when the folder is usable; otherwise why not, in the system's words.
 std::optional<std::string> ApplicationFolderProblem(const std::filesystem::path& folder);
@@ -19,5 +24,17 @@ std::optional<std::string> ApplicationFolderProblem(const std::filesystem::path&
 // The message for a folder that cannot be used: where, why, and what OK and
 // Cancel do.
 QString ApplicationFolderMessage(const std::filesystem::path& folder, const std::string& reason);
+
+// Asks for another folder; an empty text when the user cancels. The
+// default is the platform's folder dialog, starting in the documents folder.
+using FolderChooser = std::function<QString()>;
+
+// The single-instance check on a usable application folder. A folder that
+// cannot be used (or whose lock cannot be made) is named with its reason,
+// and the user may choose another one for this run, which then replaces
+// `paths`; a copy already running is said so. False when the program is to
+// end. A lock left by a copy whose process is gone is taken over.
+bool TakeApplicationFolder(config::AppPaths& paths, InstanceLock& lock,
+                           const FolderChooser& chooseFolder);
 
 }  // namespace halvaro::app

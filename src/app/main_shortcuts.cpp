@@ -13,8 +13,6 @@ struct ControlKeys {
     QKeySequence alternative;  // "=" beside "+": the same key without Shift
 };
 
-const ControlKeys& Entry(std::size_t i);
-
 const ControlKeys kControlKeys[] = {
     {"imgHelp", QKeySequence(Qt::Key_F1), {}},
     {"imgPrint", QKeySequence(Qt::CTRL | Qt::Key_P), {}},

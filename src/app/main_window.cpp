@@ -64,38 +64,11 @@ namespace halvaro::app {
 
 namespace {
 
-constexpr int kDataListWidth = 246, kDataListHeight = 524;
-constexpr int kDataListHeaderHeight = 28;
-constexpr int kNoteHeaderHeight = 24;
-constexpr int kNotePanelDesignHeight = 203;
 constexpr int kNotePanelOpenHeight = 200;
 constexpr int kStatusPollEvery = 5;  // ticks of 100 ms
 constexpr int kWorkerPollMilliseconds = 700;
 // The status strip's background, against which its texts are made to read.
 constexpr std::uint32_t kStatusBackground = 0xFFFFFF;
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-PictureView* MakePicture(QWidget* parent, const char* name, std::optional<Picture> picture,
-                         QRect geometry) {
-    auto* view = new PictureView(picture, parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(geometry);
-    return view;
-}
-
-PictureButton* MakeButton(QWidget* parent, const char* name, ButtonPictures pictures,
-                          QRect geometry) {
-    auto* button = new PictureButton(pictures, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 QString Path(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
@@ -164,263 +137,6 @@ TECGMain::~TECGMain() {
     for (QObject* sender : {static_cast<QObject*>(DataList), static_cast<QObject*>(bpDataList),
                             static_cast<QObject*>(Memo1)})
         sender->disconnect(this);
-}
-
-// --- layout ------------------------------------------------------------
-
-void TECGMain::BuildLayout() {
-    bgImage = MakePicture(this, "bgImage", Picture::main_bg, {-2, -26, 1024, 667});
-
-    const QRect viewRect(8, 3, 761, 521);
-    pnlECG = new ecgview::EcgStripPanel(this);
-    pnlECG->setGeometry(viewRect);
-    // The three BP panels (pnlBPTrend, pnlBPStatistic, pnlBPWho) and the
-    // averages window, hidden until the BP tab shows.
-    bpViews_ = new bpview::BpViews(this, viewRect);
-    bpViews_->SetCsvPathChooser([this] {
-        return ChooseSavePath(
-            Text(TextKey::TextExportCsv),
-            QStringLiteral("bp-%1.csv")
-                .arg(bpViews_->state().date.toString(QStringLiteral("yyyy-MM-dd"))));
-    });
-    bpViews_->SetErrorReporter([this](const QString& text) {
-        if (messageBox_)
-            messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
-    });
-
-    BuildDataList();
-    BuildStatusStrip();
-    BuildFunctionButtons();
-
-    RecordDataLabel = MakeLabel(this, "RecordDataLabel", {31, 541, 110, 16});
-    RecordDate = MakeLabel(this, "RecordDate", {150, 541, 200, 16});
-    languageBtn = MakeButton(this, "languageBtn", {Picture::lang1, Picture::lang3, Picture::lang2},
-                             {664, 536, 41, 25});
-    // These captions hug the picture beside them whatever the direction of
-    // their text: right-to-left text would otherwise mirror the alignment.
-    Label1 = MakeLabel(this, "Label1", {708, 541, 58, 16});
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-    ConnLabe = MakeLabel(this, "ConnLabe", {768, 541, 179, 16});
-    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    imgUsb = MakePicture(this, "imgUsb", Picture::usb_x, {953, 542, 22, 15});
-    imgBLE = MakePicture(this, "imgBLE", Picture::ble_off, {977, 539, 21, 21});
-    imgBLE->hide();
-    imgBLE->setCursor(Qt::PointingHandCursor);
-    imgBLE->setActivatable(true);
-    lblDemoNotice = MakeLabel(this, "lblDemoNotice", {300, 541, 356, 16});
-    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    lblDemoNotice->hide();
-
-    connect(languageBtn, &PictureButton::clicked, this, &TECGMain::languageBtnClick);
-    // The ECG panel's bare background answers like the language button
-    // (pressed and left: see eventFilter).
-    connect(pnlECG, &ecgview::EcgStripPanel::backgroundClicked, this, &TECGMain::languageBtnClick);
-    connect(pnlECG, &ecgview::EcgStripPanel::backgroundMouseMoved, languageBtn,
-            &PictureButton::showHoverPicture);
-    pnlECG->installEventFilter(this);
-    connect(imgBLE, &PictureView::clicked, this, &TECGMain::imgBLEClick);
-}
-
-void TECGMain::BuildDataList() {
-    pnlDataList = new QWidget(this);
-    pnlDataList->setObjectName(QStringLiteral("pnlDataList"));
-    pnlDataList->setGeometry(771, 4, kDataListWidth, kDataListHeight);
-
-    DataListLabel = MakeLabel(pnlDataList, "DataListLabel", {10, 0, 226, kDataListHeaderHeight});
-
-    tabDataList = new DataListTabs(pnlDataList);
-    tabDataList->setObjectName(QStringLiteral("tabDataList"));
-    tiECG = new QWidget;
-    tiECG->setObjectName(QStringLiteral("tiECG"));
-    tiBP = new QWidget;
-    tiBP->setObjectName(QStringLiteral("tiBP"));
-    // The record trees: until the login fills them each holds only its root.
-    auto makeTree = [this](QWidget* page, const char* name, void (TECGMain::*select)()) {
-        auto* tree = new QTreeWidget(page);
-        tree->setObjectName(QString::fromLatin1(name));
-        tree->setHeaderHidden(true);
-        tree->setIconSize(QSize(16, 16));
-        tree->setGeometry(0, 0, kDataListWidth, 400);
-        FillRecordTree(tree, Text(TextKey::TextDataRoot), {});
-        connect(tree, &QTreeWidget::currentItemChanged, this, select);
-        connect(tree, &QTreeWidget::itemChanged, this, &TECGMain::DataListItemChanged);
-        return tree;
-    };
-    DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
-    bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
-    // Its context menu exports the findings of the user's ECG records.
-    auto* findingsExport = new FindingsExport(
-        DataList, [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
-        [this](const QString& text) {
-            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
-        });
-    findingsExport->setChooseFile([this](const QString& suggested) {
-        return ChooseSavePath(Text(TextKey::TextExportFindings), QFileInfo(suggested).fileName());
-    });
-    tabDataList->addPage(tiECG);
-    tabDataList->addPage(tiBP);
-    connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
-
-    pnlMemo = new QWidget(pnlDataList);
-    pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
-    FileInfoImage = new QWidget(pnlMemo);
-    FileInfoImage->setObjectName(QStringLiteral("FileInfoImage"));
-    FileInfoImage->setGeometry(0, 0, kDataListWidth, kNoteHeaderHeight);
-    RecordInfoLabel = MakeLabel(pnlMemo, "RecordInfoLabel", {10, 0, 200, kNoteHeaderHeight});
-    CtlImg = MakePicture(pnlMemo, "CtlImg", Picture::Tree_tit_ic01,
-                         {kDataListWidth - 26, (kNoteHeaderHeight - 16) / 2, 16, 16});
-    CtlImg->setCursor(Qt::PointingHandCursor);
-    CtlImg->setActivatable(true);
-    connect(CtlImg, &PictureView::clicked, this, &TECGMain::CtlImgClick);
-    Memo1 = new QPlainTextEdit(pnlMemo);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    // Enabled when a record is selected; its note is saved as it is typed.
-    Memo1->setEnabled(false);
-    // Tab moves on to the next control; the note has no use for tabs.
-    Memo1->setTabChangesFocus(true);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TECGMain::Memo1Change);
-    LayoutNotePanel(kNotePanelDesignHeight);
-}
-
-void TECGMain::LayoutNotePanel(int height) {
-    // The data list keeps its width and grows down with the window.
-    const int listHeight = pnlDataList->height();
-    pnlMemo->setGeometry(0, listHeight - height, kDataListWidth, height);
-    Memo1->setGeometry(0, kNoteHeaderHeight + 1, kDataListWidth,
-                       std::max(0, height - kNoteHeaderHeight - 1));
-    Memo1->setVisible(height > kNoteHeaderHeight + 1);
-    const int tabTop = kDataListHeaderHeight + 2;
-    tabDataList->setGeometry(0, tabTop, kDataListWidth, listHeight - height - tabTop - 4);
-    for (QTreeWidget* tree : {DataList, bpDataList})
-        tree->resize(kDataListWidth, tabDataList->height() - DataListTabs::kTabHeight);
-}
-
-void TECGMain::BuildStatusStrip() {
-    pnlStatus = new QWidget(this);
-    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
-    pnlStatus->setGeometry(15, 568, 649, 57);
-
-    pnlHR = new QWidget(pnlStatus);
-    pnlHR->setObjectName(QStringLiteral("pnlHR"));
-    pnlHR->setGeometry(0, 0, 329, 57);
-    HRLabel = MakeLabel(pnlHR, "HRLabel", {20, 2, 140, 16});
-    HRLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    HeartRate = MakeLabel(pnlHR, "HeartRate", {171, 15, 0, 0});
-    HeartRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label4 = MakeLabel(pnlHR, "Label4", {203, 38, 60, 16});
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    UnstableImg = MakeLabel(pnlHR, "UnstableImg", {27, 27, 72, 14});
-    UnstableImg->hide();
-
-    pnlBP = new QWidget(pnlStatus);
-    pnlBP->setObjectName(QStringLiteral("pnlBP"));
-    pnlBP->setGeometry(0, 0, 329, 57);
-    pnlBP->hide();
-    struct BpColumn {
-        QLabel** caption;
-        const char* captionName;
-        QLabel** value;
-        const char* valueName;
-        QLabel** unit;
-        const char* unitName;
-    };
-    const BpColumn columns[] = {
-        {&sysLabel, "sysLabel", &lblSys, "lblSys", &mmHgLabel1, "mmHgLabel1"},
-        {&diaLabel, "diaLabel", &lblDia, "lblDia", &mmHgLabel2, "mmHgLabel2"},
-        {&pulseLabel, "pulseLabel", &lblPulse, "lblPulse", &bpmLabel, "bpmLabel"},
-    };
-    int x = 16;
-    for (const BpColumn& c : columns) {
-        *c.caption = MakeLabel(pnlBP, c.captionName, {x, 2, 90, 16});
-        // Three digits fill the value; the unit keeps room for the longest
-        // unit text of the languages ("мм рт.ст.").
-        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 52, 34});
-        (*c.value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        (*c.value)->setProperty("bpValue", true);
-        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 54, 34, 50, 16});
-        x += 104;
-    }
-
-    struct Icon {
-        PictureView** view;
-        const char* name;
-        Picture inactive;
-    };
-    const Icon icons[] = {
-        {&OK, "OK", Picture::Wave_ic01},         {&Slow, "Slow", Picture::Wave_ic02},
-        {&Fast, "Fast", Picture::Wave_ic03},     {&Pause, "Pause", Picture::Wave_ic04},
-        {&Rhythm, "Rhythm", Picture::Wave_ic05}, {&Waveform, "Waveform", Picture::Wave_ic06},
-    };
-    int left = 332;
-    for (const Icon& icon : icons) {
-        *icon.view = MakePicture(pnlStatus, icon.name, icon.inactive, {left, 15, 43, 25});
-        (*icon.view)->setFit(PictureView::Fit::Centre);
-        left += 51;
-    }
-    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
-    lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    // Why the record selected cannot be shown; in place of the heart rate
-    // or the BP values while it shows.
-    lblRecordProblem = MakeLabel(pnlStatus, "lblRecordProblem", {20, 2, 305, 53});
-    lblRecordProblem->setWordWrap(true);
-    lblRecordProblem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblRecordProblem->hide();
-}
-
-void TECGMain::BuildFunctionButtons() {
-    pnlFunc = new QWidget(this);
-    pnlFunc->setObjectName(QStringLiteral("pnlFunc"));
-    pnlFunc->setGeometry(679, 565, 329, 57);
-
-    struct Button {
-        PictureButton** button;
-        const char* name;
-        ButtonPictures pictures;
-        int left;
-        void (TECGMain::*click)();
-    };
-    const Button buttons[] = {
-        {&imgUser,
-         "imgUser",
-         {Picture::account, Picture::account_2, Picture::account_3},
-         12,
-         &TECGMain::imgUserClick},
-        {&imgDownload,
-         "imgDownload",
-         {Picture::download, Picture::download_2, Picture::download_3},
-         60,
-         &TECGMain::imgDownloadClick},
-        {&imgSettings,
-         "imgSettings",
-         {Picture::setting, Picture::setting_2, Picture::setting_3},
-         106,
-         &TECGMain::imgSettingsClick},
-        {&imgPrint,
-         "imgPrint",
-         {Picture::printer, Picture::printer_2, Picture::printer_3},
-         154,
-         &TECGMain::imgPrintClick},
-        {&imgHelp,
-         "imgHelp",
-         {Picture::help, Picture::help_2, Picture::help_3},
-         201,
-         &TECGMain::imgHelpClick},
-        {&imgAbout,
-         "imgAbout",
-         {Picture::about, Picture::about_2, Picture::about_3},
-         242,
-         &TECGMain::imgAboutClick},
-        {&imgDel,
-         "imgDel",
-         {Picture::delete_, Picture::delete_2, Picture::delete_3},
-         283,
-         &TECGMain::imgDelClick},
-    };
-    for (const Button& b : buttons) {
-        *b.button = MakeButton(pnlFunc, b.name, b.pictures, {b.left, 11, 40, 40});
-        connect(*b.button, &PictureButton::clicked, this, b.click);
-    }
 }
 
 void TECGMain::UpdateCaption() {
@@ -590,20 +306,9 @@ bool TECGMain::FormCreate() {
     return true;
 }
 
-std::string TECGMain::RememberedUserKey() const {
-    return session_.userFolder().filename().string();
-}
-
 void TECGMain::RestoreRememberedViews() {
-    const auto user = remembered_.users.find(RememberedUserKey());
-    if (user == remembered_.users.end()) return;
-    const UserViewState& u = user->second;
-    ExpandBranches(DataList, u.ecgExpanded);
-    ExpandBranches(bpDataList, u.bpExpanded);
-    if (u.bpRange && u.bpView && *u.bpRange >= 0 && *u.bpRange <= 2 && *u.bpView >= 0 &&
-        *u.bpView <= 2)
-        bpViews_->RestoreRange(static_cast<bp::RangeMode>(*u.bpRange),
-                               static_cast<bpview::BpView>(*u.bpView));
+    RestoreUserViews(remembered_, session_.userFolder().filename().string(), DataList, bpDataList,
+                     *bpViews_);
 }
 
 void TECGMain::SaveRememberedState() {
@@ -611,71 +316,16 @@ void TECGMain::SaveRememberedState() {
     remembered_.geometry = saveGeometry();
     remembered_.zoom = pnlECG->viewSettings().zoomLevel();
     remembered_.paperColour = pnlECG->viewSettings().paperColourValue();
-    if (const std::string key = RememberedUserKey(); !key.empty()) {
-        UserViewState& u = remembered_.users[key];
-        u.ecgExpanded = ExpandedBranches(DataList);
-        u.bpExpanded = ExpandedBranches(bpDataList);
-        u.bpRange = static_cast<int>(bpViews_->state().mode);
-        u.bpView = static_cast<int>(bpViews_->state().view);
-    }
+    CaptureUserViews(remembered_, session_.userFolder().filename().string(), DataList, bpDataList,
+                     *bpViews_);
     if (auto saved = remembered_.Save(session_.paths); !saved)
         qWarning("%s", saved.error().message.c_str());
 }
 
-QString TECGMain::ChooseSavePath(const QString& caption, const QString& fileName) {
-    const QString path = QFileDialog::getSaveFileName(
-        this, caption, SuggestedSavePath(remembered_.saveFolder, fileName),
-        Text(TextKey::TextCsvFiles));
-    if (!path.isEmpty()) remembered_.saveFolder = QFileInfo(path).absolutePath();
-    return path;
-}
-
 bool TECGMain::CheckSingleInstance() {
-    for (;;) {
-        // A folder the program cannot write to is named, with its reason,
-        // and another one may be chosen for this run.
-        if (const auto problem = ApplicationFolderProblem(session_.paths.applicationFolder)) {
-            if (ChooseOtherApplicationFolder(*problem)) continue;
-            exitCode_ = 1;
-            return false;
-        }
-        // A lock left by a copy that crashed (its process is gone) is taken
-        // over; only a running copy keeps this one from starting.
-        switch (instanceLock_.Acquire(session_.paths.applicationFolder)) {
-            case InstanceLock::Outcome::Acquired:
-                return true;
-            case InstanceLock::Outcome::AlreadyRunning:
-                ShowMessage(nullptr, Text(TextKey::TextAlreadyRunning), TMessageBoxForm::kWarning);
-                exitCode_ = 1;
-                return false;
-            case InstanceLock::Outcome::Failed:
-                break;
-        }
-        const std::string reason = Text(TextKey::TextRunningError).toStdString() +
-                                   std::to_string(instanceLock_.errorCode());
-        if (!ChooseOtherApplicationFolder(reason)) {
-            exitCode_ = 1;
-            return false;
-        }
-    }
-}
-
-bool TECGMain::ChooseOtherApplicationFolder(const std::string& reason) {
-    TMessageBoxForm box;
-    if (box.ShowMessageBox(ApplicationFolderMessage(session_.paths.applicationFolder, reason),
-                           TMessageBoxForm::kWarning, TMessageBoxForm::kOkCancel) != 1)
-        return false;
-    const QString chosen =
-        folderChooser_ ? folderChooser_()
-                       : QFileDialog::getExistingDirectory(
-                             nullptr, Text(TextKey::TextChooseAppFolder),
-                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    if (chosen.isEmpty()) return false;
-    // For this run only: the usual folder cannot record the choice.
-    session_.paths = config::AppPaths{std::filesystem::path(chosen.toStdString()) / ""};
-    if (auto made = config::EnsureApplicationFolder(session_.paths); !made)
-        qWarning("%s", made.error().message.c_str());
-    return true;
+    if (TakeApplicationFolder(session_.paths, instanceLock_, folderChooser_)) return true;
+    exitCode_ = 1;
+    return false;
 }
 
 void TECGMain::ReadDataFolder() {
@@ -1177,55 +827,30 @@ void TECGMain::imgDelClick() {
     const std::string_view kind =
         currentTab_ == 1 ? records::kBpKindFolder : records::kEcgKindFolder;
     if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setExpanded(true);
-    const std::size_t ticked = CheckedRecords(tree).size();
+    const auto ticked = static_cast<int>(CheckedRecords(tree).size());
+    const std::filesystem::path userFolder = session_.userFolder();
     if (ticked == 0) {
         messageBox_->ShowMessageBox(Text(TextKey::TextSelectForDeletion),
                                     TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
-    } else {
-        // A question of its own: the warning's caption and icon, the count,
-        // where the records go, and Cancel for Enter.
-        TMessageBoxForm question(this);
-        question.setCancelIsDefault(true);
-        const bool toTrash = RemovalGoesToTrash(kind);
-        if (question.ShowMessageBox(RemovalQuestion(static_cast<int>(ticked), toTrash),
-                                    TMessageBoxForm::kWarning, TMessageBoxForm::kOkCancel) == 1) {
-            const auto failures = DeleteCheckedRecords(tree, kind);
-            FillRecordTrees();
-            RefreshCurrentTab();
-            tree->expandAll();
-            if (!failures.empty()) {
-                QString text = Text(TextKey::TextDeleteFailed);
-                for (const records::DeletionFailure& f : failures)
-                    text += QLatin1Char('\n') + Path(f.path.filename()) + QStringLiteral(": ") +
-                            FromStd(f.message);
-                messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning,
-                                            TMessageBoxForm::kOkOnly);
-            }
-        }
+    } else if (!userFolder.empty() &&
+               removal_.Confirm(this, ticked, userFolder / std::string(kind))) {
+        const auto failures = DeleteCheckedRecords(tree, kind);
+        FillRecordTrees();
+        RefreshCurrentTab();
+        tree->expandAll();
+        if (!failures.empty())
+            messageBox_->ShowMessageBox(RecordRemoval::FailureText(failures),
+                                        TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
     }
     // The selection handler of the tab shown, whatever happened.
     RefreshCurrentTab();
 }
 
-bool TECGMain::RemovalGoesToTrash(std::string_view kind) const {
-    const std::filesystem::path userFolder = session_.userFolder();
-    return moveToTrash_ && !userFolder.empty() && trashAvailable_(userFolder / std::string(kind));
-}
-
-void TECGMain::setTrash(MoveToTrash moveToTrash) {
-    const bool available = static_cast<bool>(moveToTrash);
-    moveToTrash_ = std::move(moveToTrash);
-    trashAvailable_ = [available](const std::filesystem::path&) { return available; };
-}
-
 std::vector<records::DeletionFailure> TECGMain::DeleteCheckedRecords(QTreeWidget* tree,
                                                                      std::string_view kind) {
-    const std::vector<records::RecordRef> checked = CheckedRecords(tree);
     const std::filesystem::path userFolder = session_.userFolder();
     if (userFolder.empty()) return {};
-    const std::filesystem::path kindFolder = userFolder / std::string(kind);
-    if (RemovalGoesToTrash(kind)) return MoveRecordsToTrash(kindFolder, checked, moveToTrash_);
-    return records::DeleteRecords(kindFolder, checked);
+    return removal_.Remove(userFolder / std::string(kind), CheckedRecords(tree));
 }
 
 void TECGMain::SelectRecord(const std::string& time, const std::string& month,
@@ -1312,6 +937,13 @@ void TECGMain::AlignHeartRateBaseline() {
     const int baseline = HeartRate->y() + HeartRate->fontMetrics().ascent();
     for (QLabel* label : {HRLabel, Label4})
         label->move(label->x(), baseline - label->fontMetrics().ascent());
+    // The caption ends before the figure begins; a caption too long for the
+    // room keeps its full text in the tooltip.
+    const int room = (HeartRate->text().isEmpty() ? 171 : HeartRate->x()) - 6 - HRLabel->x();
+    HRLabel->resize(std::max(0, room), HRLabel->height());
+    const QString caption = Text(TextKey::TextHeartRate);
+    HRLabel->setText(HRLabel->fontMetrics().elidedText(caption, Qt::ElideRight, HRLabel->width()));
+    HRLabel->setToolTip(HRLabel->text() == caption ? QString() : caption);
 }
 
 void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "analysis/rhythm_statistics.h"
+#include "app/app_folder_check.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
 #include "app/main_window_state.h"
@@ -112,10 +113,10 @@ public:
     void setPrintDialog(ecgview::PrintDialogRunner dialog) { printDialog_ = std::move(dialog); }
     // The folder dialog that offers another application folder (tests hand
     // in their own); set before FormCreate.
-    void setFolderChooser(std::function<QString()> chooser) { folderChooser_ = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
     // Where removed records go: the trash given, or none (deleted for good).
     // The desktop's trash by default.
-    void setTrash(MoveToTrash moveToTrash);
+    void setTrash(MoveToTrash moveToTrash) { removal_.setTrash(std::move(moveToTrash)); }
 
 public slots:
     void imgUserClick();
@@ -151,20 +152,12 @@ private:
     // Start-up steps that can end the program.
     bool SetUpFolders();
     bool CheckSingleInstance();
-    // Offers another application folder when `reason` keeps this one from
-    // being used; false when the user declines (the program then ends).
-    bool ChooseOtherApplicationFolder(const std::string& reason);
     void ReadDataFolder();
 
-    bool RemovalGoesToTrash(std::string_view kind) const;
     // What is remembered between runs: applied after the login, saved on
     // closing.
     void RestoreRememberedViews();
     void SaveRememberedState();
-    std::string RememberedUserKey() const;
-    // A save dialog for a CSV file, starting in the folder saved to last
-    // (or the documents folder), which it then remembers.
-    QString ChooseSavePath(const QString& caption, const QString& fileName);
 
     void ApplyNotePanelToggle();
     void LayoutNotePanel(int height);
@@ -252,9 +245,8 @@ private:
     records::RecordSummary summary_;
     bool noteSaveFailureShown_ = false;
     ecgview::PrintDialogRunner printDialog_ = ecgview::RunPrintDialog;
-    std::function<QString()> folderChooser_;
-    MoveToTrash moveToTrash_ = DesktopTrash();
-    std::function<bool(const std::filesystem::path&)> trashAvailable_ = TrashAvailableFor;
+    FolderChooser folderChooser_;
+    RecordRemoval removal_;
     // What this window remembers between runs; loaded at start-up, saved
     // when it closes.
     MainWindowState remembered_;

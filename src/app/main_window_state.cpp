@@ -1,10 +1,13 @@
 #include "app/main_window_state.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
+#include "app/texts.h"
+#include "bpview/bp_views.h"
 #include "config/ini_file.h"
 
 namespace halvaro::app {
@@ -127,6 +130,38 @@ QString SuggestedSavePath(const QString& lastFolder, const QString& fileName) {
             ? lastFolder
             : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir(folder).filePath(fileName);
+}
+
+void RestoreUserViews(const MainWindowState& state, const std::string& user, QTreeWidget* ecgTree,
+                      QTreeWidget* bpTree, bpview::BpViews& bpViews) {
+    const auto found = state.users.find(user);
+    if (found == state.users.end()) return;
+    const UserViewState& u = found->second;
+    ExpandBranches(ecgTree, u.ecgExpanded);
+    ExpandBranches(bpTree, u.bpExpanded);
+    // Values that name no range or chart (an edited file) are left alone.
+    const auto known = [](const std::optional<int>& v) { return v && *v >= 0 && *v <= 2; };
+    if (known(u.bpRange) && known(u.bpView))
+        bpViews.RestoreRange(static_cast<bp::RangeMode>(*u.bpRange),
+                             static_cast<bpview::BpView>(*u.bpView));
+}
+
+void CaptureUserViews(MainWindowState& state, const std::string& user, const QTreeWidget* ecgTree,
+                      const QTreeWidget* bpTree, const bpview::BpViews& bpViews) {
+    if (user.empty()) return;
+    UserViewState& u = state.users[user];
+    u.ecgExpanded = ExpandedBranches(ecgTree);
+    u.bpExpanded = ExpandedBranches(bpTree);
+    u.bpRange = static_cast<int>(bpViews.state().mode);
+    u.bpView = static_cast<int>(bpViews.state().view);
+}
+
+QString ChooseSavePath(QWidget* parent, QString& lastFolder, const QString& caption,
+                       const QString& fileName) {
+    const QString path = QFileDialog::getSaveFileName(
+        parent, caption, SuggestedSavePath(lastFolder, fileName), Text(TextKey::TextCsvFiles));
+    if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 }  // namespace halvaro::app

@@ -18,6 +18,11 @@
 #include "util/result.h"
 
 class QTreeWidget;
+class QWidget;
+
+namespace halvaro::bpview {
+class BpViews;
+}
 
 namespace halvaro::app {
 
@@ -50,5 +55,17 @@ void ExpandBranches(QTreeWidget* tree, const QStringList& branches);
 // Where a save dialog starts for `fileName`: the folder saved to last when
 // it still exists, else the user's documents folder.
 QString SuggestedSavePath(const QString& lastFolder, const QString& fileName);
+
+// The user's open branches and BP range and chart, as remembered for the
+// user's folder name, put back; and taken from the window to be remembered.
+void RestoreUserViews(const MainWindowState& state, const std::string& user, QTreeWidget* ecgTree,
+                      QTreeWidget* bpTree, bpview::BpViews& bpViews);
+void CaptureUserViews(MainWindowState& state, const std::string& user, const QTreeWidget* ecgTree,
+                      const QTreeWidget* bpTree, const bpview::BpViews& bpViews);
+
+// A save dialog for a CSV file starting where SuggestedSavePath says; the
+// folder chosen becomes `lastFolder`. Empty when cancelled.
+QString ChooseSavePath(QWidget* parent, QString& lastFolder, const QString& caption,
+                       const QString& fileName);
 
 }  // namespace halvaro::app

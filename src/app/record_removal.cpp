@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "app/message_box.h"
 #include "app/texts.h"
 
 namespace halvaro::app {
@@ -69,6 +70,39 @@ std::vector<records::DeletionFailure> MoveRecordsToTrash(
             failures.push_back({note, reason});
     }
     return failures;
+}
+
+void RecordRemoval::setTrash(MoveToTrash moveToTrash) {
+    const bool available = static_cast<bool>(moveToTrash);
+    moveToTrash_ = std::move(moveToTrash);
+    trashAvailable_ = [available](const std::filesystem::path&) { return available; };
+}
+
+bool RecordRemoval::goesToTrash(const std::filesystem::path& kindFolder) const {
+    return moveToTrash_ && trashAvailable_(kindFolder);
+}
+
+bool RecordRemoval::Confirm(QWidget* parent, int count,
+                            const std::filesystem::path& kindFolder) const {
+    // A window of its own, so that its caption is the warning's.
+    TMessageBoxForm question(parent);
+    question.setCancelIsDefault(true);
+    return question.ShowMessageBox(RemovalQuestion(count, goesToTrash(kindFolder)),
+                                   TMessageBoxForm::kWarning, TMessageBoxForm::kOkCancel) == 1;
+}
+
+std::vector<records::DeletionFailure> RecordRemoval::Remove(
+    const std::filesystem::path& kindFolder, std::span<const records::RecordRef> refs) const {
+    if (goesToTrash(kindFolder)) return MoveRecordsToTrash(kindFolder, refs, moveToTrash_);
+    return records::DeleteRecords(kindFolder, refs);
+}
+
+QString RecordRemoval::FailureText(const std::vector<records::DeletionFailure>& failures) {
+    QString text = Text(TextKey::TextDeleteFailed);
+    for (const records::DeletionFailure& f : failures)
+        text += QLatin1Char('\n') + QString::fromStdString(f.path.filename().string()) +
+                QStringLiteral(": ") + QString::fromStdString(f.message);
+    return text;
 }
 
 }  // namespace halvaro::app

@@ -14,6 +14,8 @@
 
 #include "records/record_tree.h"
 
+class QWidget;
+
 namespace halvaro::app {
 
 // Moves one file to the trash; false with a reason when it cannot.
@@ -35,5 +37,28 @@ QString RemovalQuestion(int count, bool toTrash);
 std::vector<records::DeletionFailure> MoveRecordsToTrash(
     const std::filesystem::path& kindFolder, std::span<const records::RecordRef> records,
     const MoveToTrash& moveToTrash);
+
+// The delete button's removal for one kind folder: the question, then the
+// trash or, where there is none, deletion for good.
+class RecordRemoval {
+public:
+    // Where removed records go: the trash given, or none (deleted for good).
+    // The desktop's trash unless set.
+    void setTrash(MoveToTrash moveToTrash);
+    bool goesToTrash(const std::filesystem::path& kindFolder) const;
+
+    // The question: how many records, where they go, the warning's caption
+    // and icon, Cancel for Enter. True when the user answered OK.
+    bool Confirm(QWidget* parent, int count, const std::filesystem::path& kindFolder) const;
+    // Removes the records with their notes; returns what could not be.
+    std::vector<records::DeletionFailure> Remove(const std::filesystem::path& kindFolder,
+                                                 std::span<const records::RecordRef> refs) const;
+    // The message for what could not be removed.
+    static QString FailureText(const std::vector<records::DeletionFailure>& failures);
+
+private:
+    MoveToTrash moveToTrash_ = DesktopTrash();
+    std::function<bool(const std::filesystem::path&)> trashAvailable_ = TrashAvailableFor;
+};
 
 }  // namespace halvaro::app

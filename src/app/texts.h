@@ -259,6 +259,9 @@ namespace halvaro::app {
     X(TextBleLinking, "Linking to the monitor\u2026")                                           \
     X(TextBleLinked, "Linked")                                                                  \
     X(TextBleUnlinking, "Ending the link\u2026")                                                \
+    X(TextBleDevices, "Monitors found")                                                         \
+    X(TextBleMessages, "Messages of the link")                                                  \
+    X(TextBleSignal, "Radio signal")                                                            \
     /* new texts go above this line */
 
 enum class TextKey {

@@ -54,10 +54,19 @@ void TrendChartView::ApplyTexts() {
 
 void TrendChartView::SetTrend(bp::TrendResult trend, const bp::PeriodFilter& periods) {
     trend_ = std::move(trend);
+    periods_ = periods;
     layout_ = bp::LayoutTrend(trend_, periods, width(), height());
     HideTooltip();
     lastSlot_ = -1;
     update();
+}
+
+void TrendChartView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (layout_.width == 0) return;
+    layout_ = bp::LayoutTrend(trend_, periods_, width(), height());
+    HideTooltip();
+    lastSlot_ = -1;
 }
 
 void TrendChartView::paintEvent(QPaintEvent*) {

@@ -4,12 +4,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/about.h"
 #include "app/ble/sniffer_form.h"
+#include "app/data_list_tabs.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_shortcuts.h"
@@ -260,6 +264,15 @@ TEST_F(WindowFit, ScreenReadersFindANameForEveryControl) {
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(Child(main.get(), "HeartRate"))
                     ->text(QAccessible::Name)
                     .startsWith(QStringLiteral("Heart Rate")));
+
+    // The BP tab's charts and their controls.
+    main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
+    for (const char* view : {"imgTStatistic", "imgSWho", "imgWTrend"}) {
+        EXPECT_TRUE(UnnamedControls(main.get()).empty()) << Joined(UnnamedControls(main.get()));
+        if (auto* next = main->findChild<PictureView*>(QString::fromLatin1(view));
+            next && next->isVisible())
+            emit next->clicked();
+    }
 
     TAbout about(main.get());
     EXPECT_TRUE(UnnamedControls(&about).empty()) << Joined(UnnamedControls(&about));

@@ -162,6 +162,9 @@ void TSnifferForm::ApplyTexts() {
         {btnClear, TextKey::TextBleClear},
     };
     for (const auto& [button, text] : buttons) button->setText(Text(text));
+    lbDevs->setAccessibleName(Text(TextKey::TextBleDevices));
+    mnoMsg->setAccessibleName(Text(TextKey::TextBleMessages));
+    mnoRF->setAccessibleName(Text(TextKey::TextBleSignal));
     ShowPacketCount();
     // The log's state lines are shown in the new language too.
     shownRevision_ = ~std::uint64_t{0};
