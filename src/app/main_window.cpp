@@ -224,10 +224,16 @@ bool TECGMain::FormCreate() {
         qWarning("%s", made.error().message.c_str());
     // 5. Language; a file that does not hold a number gives English and is
     // left as it is until a language is chosen.
-    const config::LanguageSetting language = config::ReadLanguageSetting(session_.paths);
+    config::LanguageSetting language = config::ReadLanguageSetting(session_.paths);
     ApplyLanguage(language.languageId);
     // 6. One copy at a time.
+    const std::filesystem::path firstFolder = session_.paths.applicationFolder;
     if (!CheckSingleInstance()) return false;
+    // Another folder chosen for this run: its language is the one to use.
+    if (session_.paths.applicationFolder != firstFolder) {
+        language = config::ReadLanguageSetting(session_.paths);
+        ApplyLanguage(language.languageId);
+    }
     // 7, 8. Configuration defaults, the data folder.
     if (auto made = config::EnsureSettingsFile(session_.paths); !made)
         qWarning("%s", made.error().message.c_str());

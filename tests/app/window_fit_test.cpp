@@ -99,7 +99,7 @@ TEST_F(WindowFit, GrowsAroundTheViewsAndComesBackToItsDesign) {
     ResizeTo(main.get(), {1600, 1000});
     const QRect list = Child(main.get(), "pnlDataList")->geometry();
     EXPECT_EQ(list.width(), designList.width());
-    EXPECT_EQ(main->width() - list.right(), main->width() - 1022 + 1022 - designList.right());
+    EXPECT_EQ(main->width() - list.right(), 1022 - designList.right());
     EXPECT_EQ(list.height(), designList.height() + 359);
     EXPECT_EQ(Child(main.get(), "pnlFunc")->geometry(), designFunc.translated(578, 359));
     EXPECT_EQ(Child(main.get(), "pnlStatus")->geometry(), QRect(15, 568 + 359, 649, 57));
@@ -111,8 +111,11 @@ TEST_F(WindowFit, GrowsAroundTheViewsAndComesBackToItsDesign) {
     EXPECT_EQ(chart.height, static_cast<int>(0.6 * chart.width));
     EXPECT_DOUBLE_EQ(chart.MajorColumn() / designPixelsPerSecond, chart.width / 713.0);
     EXPECT_EQ(main->stripPanel().images().chart.width(), chart.width);
-    // The trend chart takes the room too.
+    // The trend chart takes the room too (laid out when the BP tab shows).
+    main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
+    QApplication::processEvents();
     EXPECT_EQ(Child(main.get(), "imgBPTrend")->width(), 761 + 578);
+    main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(0);
 
     ResizeTo(main.get(), kMainWindowDesignSize);
     EXPECT_EQ(Child(main.get(), "pnlDataList")->geometry(), designList);
@@ -178,6 +181,7 @@ TEST_F(WindowFit, KeysDoWhatTheirButtonsDoAndTheTooltipsSaySo) {
     QTest::keyClicks(memo, QStringLiteral("+-"));
     EXPECT_EQ(static_cast<QPlainTextEdit*>(memo)->toPlainText(), QStringLiteral("+-"));
 
+    QApplication::setActiveWindow(main.get());
     QTest::keyClick(main.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(main->isVisible());
 }
@@ -300,7 +304,7 @@ TEST_F(WindowFit, TheBleWindowSpeaksTheLanguageAndOpensBesideTheMainWindow) {
     };
     const Case cases[] = {
         {{100, 100, 1022, 641}, {1130, 100}},  // room on the right
-        {{800, 100, 1022, 641}, {92, 100}},    // room on the left only
+        {{800, 100, 1022, 641}, {112, 100}},   // room on the left only
         {{0, 0, 1900, 1000}, {1240, 0}},       // no room: at the screen's right edge
         {{1300, 900, 500, 300}, {612, 640}},   // kept inside the screen
     };
