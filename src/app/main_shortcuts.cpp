@@ -55,6 +55,11 @@ void InstallMainShortcuts(QWidget* window, std::function<void()> switchList,
         }
     auto* other = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), window);
     QObject::connect(other, &QShortcut::activated, window, std::move(switchList));
+    // Full screen and back, as the desktop's own key does elsewhere.
+    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), window);
+    QObject::connect(fullScreen, &QShortcut::activated, window, [window] {
+        window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+    });
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
     QObject::connect(close, &QShortcut::activated, window, std::move(quit));
 }

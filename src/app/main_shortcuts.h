@@ -1,7 +1,8 @@
 // The main window's keys: F1 help, Ctrl+P print, Delete the ticked records,
-// Ctrl+D download, + and - zoom, Ctrl+Q quit, Ctrl+Tab the other list. A key
-// does what a click on its control does, and only while that control could
-// be clicked (shown and enabled); typing in the note keeps its own keys.
+// Ctrl+D download, + and - zoom, Ctrl+Q quit, Ctrl+Tab the other list, F11
+// full screen. A key does what a click on its control does, and only while
+// that control could be clicked (shown and enabled); typing in the note
+// keeps its own keys.
 #pragma once
 
 #include <QKeySequence>

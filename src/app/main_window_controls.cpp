@@ -78,6 +78,10 @@ void TECGMain::BuildLayout() {
 
     RecordDataLabel = MakeLabel(this, "RecordDataLabel", {31, 541, 110, 16});
     RecordDate = MakeLabel(this, "RecordDate", {150, 541, 200, 16});
+    // "Recorded at" and its date read left to right in every language, the
+    // date beside the caption's end.
+    for (QLabel* label : {RecordDataLabel, RecordDate})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     languageBtn = MakeButton(this, "languageBtn", {Picture::lang1, Picture::lang3, Picture::lang2},
                              {664, 536, 41, 25});
     // These captions hug the picture beside them whatever the direction of

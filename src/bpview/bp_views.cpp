@@ -1,6 +1,7 @@
 #include "bpview/bp_views.h"
 
 #include <QFileDialog>
+#include <QLayout>
 #include <QMessageBox>
 
 #include "app/texts.h"
@@ -89,6 +90,8 @@ void BpViews::ShowActive() {
     SyncBpPanels();
     for (BpView v : {BpView::Trend, BpView::Statistics, BpView::Who})
         PanelOf(v)->setVisible(v == state_.view);
+    // A panel resized while hidden lays out its chart now, before drawing.
+    if (QLayout* layout = PanelOf(state_.view)->layout()) layout->activate();
     Draw(state_.view);
 }
 

@@ -36,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // The chart is laid out afresh for its new size.
     void resizeEvent(QResizeEvent* event) override;
+    void FitLayout();
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -24,6 +24,8 @@
 #include "app/texts.h"
 #include "app/welcome.h"
 #include "app/window_placement.h"
+#include "bpview/bp_views.h"
+#include "bpview/trend_panel.h"
 #include "ecgview/strip_panel.h"
 #include "support/temp_dir.h"
 #include "widgets/anchor_layout.h"
@@ -115,6 +117,8 @@ TEST_F(WindowFit, GrowsAroundTheViewsAndComesBackToItsDesign) {
     main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_EQ(Child(main.get(), "imgBPTrend")->width(), 761 + 578);
+    main->bpViews().trendPanel().chart().repaint();
+    EXPECT_EQ(main->bpViews().trendPanel().chart().layout().width, 761 + 578);
     main->findChild<DataListTabs*>(QStringLiteral("tabDataList"))->setCurrentIndex(0);
 
     ResizeTo(main.get(), kMainWindowDesignSize);
