@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
