@@ -35,6 +35,9 @@ public:
     void SetBpFolder(const std::filesystem::path& bpFolder);
     // A start date of the user's choosing: the ranges keep it from here on.
     void SetStartDate(QDate date);
+    // The range mode and chart the user chose last time; the start date
+    // stays as it is (a year starts on the first of its month).
+    void RestoreRange(bp::RangeMode mode, BpView view);
 
     // The BP tab shown: the panel last chosen, synchronised and drawn.
     void ShowActive();
