@@ -450,7 +450,10 @@ TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
     };
     exportNow();
     std::string csv = FileText(out);
-    EXPECT_EQ(csv.rfind("Date,Time,Model,Heart rate (bpm),Findings,Ectopic beats,", 0), 0u);
+    EXPECT_EQ(csv.rfind("Date,Time,Model,Recorder heart rate (bpm),Recorder findings,"
+                        "Halvaro analysis heart rate (bpm),Halvaro analysis findings,",
+                        0),
+              0u);
     const auto lines = [](const std::string& text) {
         std::vector<std::string> v;
         std::istringstream in(text);
