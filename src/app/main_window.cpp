@@ -16,11 +16,13 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/analysis_line.h"
 #include "app/ble/sniffer_form.h"
 #include "app/bp_print_flow.h"
 #include "app/busy_cursor.h"
 #include "app/data_list_tabs.h"
 #include "app/device_notices.h"
+#include "app/doctor_report_flow.h"
 #include "app/download/download_form.h"
 #include "app/download/saved_record.h"
 #include "app/ecg_print_flow.h"
@@ -333,6 +335,8 @@ void TECGMain::BuildStatusStrip() {
     }
     lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
     lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblAnalysis = new AnalysisLine(pnlStatus);
+    lblAnalysis->setGeometry(268, 0, 369, 14);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.
@@ -395,6 +399,9 @@ void TECGMain::BuildFunctionButtons() {
         *b.button = MakeButton(pnlFunc, b.name, b.pictures, {b.left, 11, 40, 40});
         connect(*b.button, &PictureButton::clicked, this, b.click);
     }
+    // A right click on Print offers the report for the doctor.
+    new DoctorReportFlow(
+        imgPrint, session_, [this] { return messageBox_; }, &printDialog_);
 }
 
 void TECGMain::UpdateCaption() {
@@ -806,6 +813,7 @@ void TECGMain::tabDataListChange() {
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
     lblRhythmStatistics->setVisible(ecg);
+    lblAnalysis->setVisible(ecg);
     // The finding icons belong to the ECG tab only.
     for (QWidget* icon : FindingIcons()) icon->setVisible(ecg);
     if (!ecg) UnstableImg->hide();
@@ -1149,6 +1157,11 @@ void TECGMain::UpdateResultPanel() {
     AlignHeartRateBaseline();
     ApplyFindingToolTips(FindingIcons(), v, !summary_.heartRate.empty());
     DrawQualityNote(v.note);
+    if (currentRecording_ && !summary_.heartRate.empty())
+        lblAnalysis->Show(records::RecorderVerdictOf(currentTrailer_),
+                          records::AnalysisVerdictOf(currentRecording_->analysis, currentTrailer_));
+    else
+        lblAnalysis->Show(std::nullopt, std::nullopt);
 }
 
 std::array<QWidget*, kFindingIconCount> TECGMain::FindingIcons() const {

@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rhythm_statistics.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
 #include "app/pictures.h"
 #include "app/session.h"
 #include "app/startup_options.h"
 #include "app/tool_tips.h"
-#include "analysis/rhythm_statistics.h"
 #include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
@@ -50,6 +50,7 @@ class BpViews;
 
 namespace halvaro::app {
 
+class AnalysisLine;
 class DataListTabs;
 class PlaceholderPanel;
 class TMessageBoxForm;
@@ -255,6 +256,7 @@ private:
     QLabel* Label4;
     QLabel* UnstableImg;
     QLabel* lblRhythmStatistics;  // under the finding icons
+    AnalysisLine* lblAnalysis;    // above them: the program's answer where it differs
     QLabel* lblRecordProblem;
     QWidget* pnlBP;
     QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1, *mmHgLabel2,

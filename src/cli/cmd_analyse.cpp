@@ -51,7 +51,8 @@ ordered_json ResultJson(const analysis::AnalysisResult& r, ByteSpan block,
                         const records::RecordTrailer& trailer, bool fromRecord) {
     ordered_json out;
     const auto recorder = fromRecord ? records::RecorderVerdictOf(trailer) : std::nullopt;
-    out[std::string(records::kRecorderJsonKey)] = recorder ? VerdictJson(*recorder) : ordered_json(nullptr);
+    out[std::string(records::kRecorderJsonKey)] =
+        recorder ? VerdictJson(*recorder) : ordered_json(nullptr);
     ordered_json j = VerdictJson(records::AnalysisVerdictOf(r, trailer));
     j["meanHeartRate"] = r.meanHeartRate;
     j["rhythmFinding"] = r.rhythmFinding;
@@ -95,7 +96,8 @@ void PrintText(const ordered_json& all) {
     ordered_json summary = all;
     summary[std::string(records::kAnalysisJsonKey)].erase("beats");
     summary[std::string(records::kAnalysisJsonKey)].erase("analysisBlock");
-    if (summary[std::string(records::kRecorderJsonKey)].is_null()) summary.erase(std::string(records::kRecorderJsonKey));
+    if (summary[std::string(records::kRecorderJsonKey)].is_null())
+        summary.erase(std::string(records::kRecorderJsonKey));
     PrintResult(std::cout, summary, false);
     const auto& beats = j["beats"];
     if (!beats.empty()) {

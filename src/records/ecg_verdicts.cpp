@@ -22,9 +22,8 @@ Limits LimitsOf(const RecordTrailer& t) {
 }
 
 constexpr std::string_view kWords[kEcgFindingCount] = {
-    "no result",        "not analysable",   "unstable signal", "weak signal",
-    "fast heart rate",  "slow heart rate",  "pause",           "irregular rhythm",
-    "abnormal rhythm",  "abnormal waveform",
+    "no result",       "not analysable", "unstable signal",  "weak signal",     "fast heart rate",
+    "slow heart rate", "pause",          "irregular rhythm", "abnormal rhythm", "abnormal waveform",
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ enum class EcgFinding {
 inline constexpr int kEcgFindingCount = 10;
 
 struct EcgVerdict {
-    std::optional<int> heartRate;     // bpm; nothing when there is no figure
+    std::optional<int> heartRate;      // bpm; nothing when there is no figure
     std::vector<EcgFinding> findings;  // empty: nothing to report
 
     friend bool operator==(const EcgVerdict&, const EcgVerdict&) = default;

@@ -8,18 +8,19 @@
 #include <QLabel>
 #include <QMenu>
 
-#include <sstream>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <fstream>
+#include <sstream>
 
 #include "app/data_list_tabs.h"
 #include "app/findings_export.h"
-#include "app/message_box.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/record_folder_fixture.h"
 #include "app/record_tree_view.h"
@@ -415,6 +416,36 @@ TEST(RecordedAt, EcgDatesFollowTheLocaleAndKeepTheSeconds) {
 namespace halvaro::app {
 namespace {
 
+// The icons and the heart rate show the recorder's verdict; the program's
+// own answer stands above them, named, only where it differs.
+TEST_F(RecordTrees, TheAnalysisLineNamesTheProgramsAnswerWhereItDiffers) {
+    {
+        // The recorder measured 90 bpm and flagged the waveform of the
+        // sinus strip the program reads as 72 bpm without findings.
+        std::vector<std::uint8_t> bytes = FileBytes(folder.ecg[0]);
+        const std::size_t header = bytes.size() - records::kTrailerSize;
+        bytes[header + 47] = 90;
+        bytes[header + 53] = 1;
+        std::ofstream(folder.ecg[0], std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    Start();
+    auto* line = Child<QLabel>("lblAnalysis");
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));
+    EXPECT_EQ(Child<QLabel>("HeartRate")->text(), QStringLiteral("90"));
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Halvaro analysis: 7")))
+        << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(QStringLiteral("bpm, no findings")))
+        << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().startsWith(QStringLiteral("Recorder: 90 bpm, abnormal waveform")))
+        << line->toolTip().toStdString();
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 1));  // both agree: nothing more to say
+    EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+    ecgTree->setCurrentItem(Item(ecgTree, 0));
+    EXPECT_TRUE(line->text().isEmpty());
+}
+
 // "Export findings as CSV…": the ticked records, or all when none is
 // ticked, in time order; the records themselves stay as they were.
 TEST_F(RecordTrees, TheSelectedStripShowsItsRhythmStatistics) {
@@ -488,7 +519,8 @@ TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
         box->reject();
     });
     exportNow();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:")))
+        << shown.toStdString();
 }
 
 }  // namespace
