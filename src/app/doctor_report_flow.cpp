@@ -1,6 +1,7 @@
 #include "app/doctor_report_flow.h"
 
 #include <QAction>
+#include <QPageSize>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "app/doctor_report.h"
 #include "app/message_box.h"

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/texts.h"
 #include "records/record_naming.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::app {
 
@@ -15,6 +16,14 @@ QString PlaceInTree(const std::filesystem::path& path) {
     const std::filesystem::path day = path.parent_path();
     return QString::fromStdString(
         (day.parent_path().filename() / day.filename() / path.filename()).generic_string());
+}
+
+// The locale of the current language's table (":/lang/de.txt" gives "de"),
+// so that the dates of a page are written as its words are.
+QLocale CurrentLanguageLocale() {
+    const QString path = ReadLanguageTable(CurrentLanguage()).resourcePath;
+    const QString tag = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+    return tag.isEmpty() ? QLocale() : widgets::LocaleOfLanguageTag(tag);
 }
 
 }  // namespace
@@ -46,6 +55,7 @@ ecgview::EcgPageTexts EcgPageTextsFromTable() {
     t.note = Text(TextKey::TextMeasurementNote);
     t.pageOfPages = Text(TextKey::TextPageOfPages);
     t.printedOn = Text(TextKey::TextPrintedOn);
+    t.locale = CurrentLanguageLocale();
     return t;
 }
 

@@ -212,6 +212,7 @@ void PaintHeader(QPainter& p, const Page& page, const BpReportTexts& t, const Bp
                widgets::DateText(ReportLastDay(d), locale) + QStringLiteral(" (") +
                t.ranges[static_cast<std::size_t>(d.mode)] + QStringLiteral(")"));
     PaintGuideline(p, page, t, d);
+    p.setPen(QColor::fromRgba(kInk));
     p.setFont(ReportFont(10, true));
     TextAt(p, page.X(kLeft + 168), page.Y(166.5),
            QStringLiteral("(") + t.date + QStringLiteral(")"));
