@@ -33,7 +33,7 @@ constexpr std::uint32_t kInk = 0xFF000000;
 constexpr std::uint32_t kGuidelineHigh = 0xFFA61B18;
 // The findings table: rows on the first cover page and on each further one.
 constexpr double kRowHeight = 4.6;
-constexpr double kFirstTableTop = 130, kNextTableTop = 44, kTableBottom = 276;
+constexpr double kFirstTableTop = 122, kNextTableTop = 44, kTableBottom = 276;
 constexpr double kDateX = 16, kTimeX = 40, kRecorderX = 58, kAnalysisX = 122;
 
 int RowsFrom(double top) {

@@ -142,21 +142,21 @@ void PaintGuideline(QPainter& p, const Page& page, const BpReportTexts& t, const
         p.setFont(ReportFont(10, true));
         p.setPen(QColor::fromRgba(g.high ? kGuidelineHighColour : kInk));
         if (g.systolic && g.diastolic) {
-            line(51, t.guidelineAverage.arg(*g.systolic).arg(*g.diastolic));
-            if (g.high) line(55, t.guidelineHigh);
+            line(50.5, t.guidelineAverage.arg(*g.systolic).arg(*g.diastolic));
+            if (g.high) line(54.5, t.guidelineHigh);
             p.setFont(ReportFont(8, false));
             p.setPen(QColor::fromRgba(kInk));
-            line(g.high ? 59 : 55, t.guidelineBasis.arg(days).arg(g.measurements));
+            line(g.high ? 58.5 : 54.5, t.guidelineBasis.arg(days).arg(g.measurements));
         } else {
-            line(51, t.guidelineTooFew.arg(bp::kGuidelineMinimumReadings));
+            line(50.5, t.guidelineTooFew.arg(bp::kGuidelineMinimumReadings));
             p.setFont(ReportFont(8, false));
-            line(55, t.guidelineTooFewBasis.arg(days).arg(g.measurements));
+            line(54.5, t.guidelineTooFewBasis.arg(days).arg(g.measurements));
         }
     }
     if (d.failedReadings > 0) {
         p.setFont(ReportFont(8, false));
         p.setPen(QColor::fromRgba(kInk));
-        line(62.5, t.failedReadings.arg(d.failedReadings));
+        line(61.8, t.failedReadings.arg(d.failedReadings));
     }
 }
 

@@ -171,7 +171,8 @@ void EcgPagePainter::PaintDetails(QPainter& p, const EcgPage& page, const PrintS
                                         : texts_.filterLowCut;
     LineAt(p, s, kRightCaptionX, kFilterY, kRight, filter);
 
-    p.setFont(DetailFont(kVerdictPoints));
+    // The two answers in bold, as the heart rate above them.
+    p.setFont(PageFont(kVerdictPoints));
     if (page.recorder)
         LineAt(p, s, kLeft, kRecorderY, kRight,
                VerdictLine(texts_.verdicts, VerdictSource::Recorder, *page.recorder));
