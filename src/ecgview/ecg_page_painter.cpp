@@ -58,6 +58,21 @@ void TextAt(QPainter& p, const PrintScale& s, double x, double y, const QString&
                Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
 }
 
+// A caption that must end before `rightMm` (where its value starts): a
+// language whose words are longer gets a smaller size rather than running
+// into the value.
+void FittedTextAt(QPainter& p, const PrintScale& s, double x, double y, double rightMm,
+                  const QString& text) {
+    p.save();
+    QFont font = p.font();
+    const double room = s.X(rightMm) - s.X(x);
+    while (font.pointSizeF() > 6 && QFontMetricsF(font, p.device()).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    p.setFont(font);
+    TextAt(p, s, x, y, text);
+    p.restore();
+}
+
 // Regular text in one line from (x, y) millimetres, cut with an ellipsis
 // where it would pass `right`.
 void LineAt(QPainter& p, const PrintScale& s, double x, double y, double right,
@@ -233,9 +248,9 @@ void EcgPagePainter::PaintHeader(QPainter& p, const EcgPage& page, const PrintSc
 
     PaintUserDetails(p, s, texts_, page.user);
 
-    TextAt(p, s, kRightCaptionX, 40, Caption(texts_.recordedFrom));
+    FittedTextAt(p, s, kRightCaptionX, 40, kRightValueX - 1, Caption(texts_.recordedFrom));
     TextAt(p, s, kRightValueX, 40, page.recordedFrom);
-    TextAt(p, s, kRightCaptionX, 45, Caption(texts_.heartRate));
+    FittedTextAt(p, s, kRightCaptionX, 45, kRightValueX - 1, Caption(texts_.heartRate));
     p.setFont(PageFont(kHeartRatePoints));
     TextAt(p, s, kRightValueX, 45, page.heartRate);
     p.setFont(PageFont(kTextPoints));
