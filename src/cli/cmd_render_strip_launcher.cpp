@@ -65,17 +65,19 @@ void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
 }
 
 void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
-    RegisterDrawingCommand(app, exitCode, "print-ecg",
-                           "Write the ECG printout of record files as a PDF, one page per record.",
-                           "  FILE.edf... -o OUT.pdf --documents DIR --user-index N [--zoom 1-4]");
+    RegisterDrawingCommand(
+        app, exitCode, "print-ecg",
+        "Write the ECG printout of record files as a PDF, one page per record.",
+        "  FILE.edf... -o OUT.pdf --documents DIR (--user-index N | --user \"FIRST LAST\") "
+        "[--zoom 1-4]");
 }
 
 void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
-    RegisterDrawingCommand(
-        app, exitCode, "bp-report",
-        "Write the BP report of a week, a month or a year as a one-page PDF.",
-        "  -o OUT.pdf --documents DIR --user-index N --from YYYY-MM-DD --range week|month|year "
-        "[--periods MDEN]");
+    RegisterDrawingCommand(app, exitCode, "bp-report",
+                           "Write the BP report of a week, a month or a year as a one-page PDF.",
+                           "  -o OUT.pdf --documents DIR (--user-index N | --user \"FIRST LAST\") "
+                           "--from YYYY-MM-DD --range week|month|year "
+                           "[--periods MDEN]");
 }
 
 void RegisterReportCommand(CLI::App& app, int& exitCode) {
@@ -83,7 +85,8 @@ void RegisterReportCommand(CLI::App& app, int& exitCode) {
         app, exitCode, "report",
         "Write the report for the doctor: a cover summary, the BP report and the ECG pages of "
         "the recordings with a finding, as one PDF.",
-        "  -o OUT.pdf --documents DIR --user-index N --from YYYY-MM-DD --to YYYY-MM-DD "
+        "  -o OUT.pdf --documents DIR (--user-index N | --user \"FIRST LAST\") --from YYYY-MM-DD "
+        "--to YYYY-MM-DD "
         "[--all-ecg] [--zoom 1-4]");
 }
 

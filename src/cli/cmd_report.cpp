@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/offscreen_gui.h"
 #include "cli/output.h"
+#include "cli/user_option.h"
 #include "config/app_config.h"
 #include "ecgview/strip_view_settings.h"
 #include "records/record_naming.h"
@@ -30,7 +31,7 @@ namespace {
 struct ReportOptions {
     std::string output;
     std::string documents;
-    int userIndex = 0;
+    UserChoice user;
     std::string from, to;
     bool allEcg = false;
     int zoom = ecgview::StripViewSettings::kDefaultZoom;
@@ -50,24 +51,18 @@ Status RunReport(const ReportOptions& o) {
                          "--to " + o.to + " lies before --from " + o.from);
 
     const config::AppPaths paths = config::AppPathsFor(o.documents);
-    auto user = users::ReadUser(paths.usersFile(), o.userIndex);
-    if (!user)
-        return MakeError(user.error().code,
-                         paths.usersFile().string() + ": " + user.error().message);
+    const auto user = ChosenUser(paths, o.user);
+    if (!user) return user.error();
     const config::DataFolder data = config::ReadDataFolder(paths);
     if (data.readError && std::filesystem::exists(paths.dataPathFile()))
         return MakeError(data.readError->code,
                          paths.dataPathFile().string() + ": " + data.readError->message);
-    const std::string first = user->firstName(), last = user->lastName();
-    if (!users::ValidateUserName(first, last))
-        return MakeError(ErrorCode::InvalidName,
-                         "user " + std::to_string(o.userIndex) + " has no usable name");
 
     EnsureOffscreenGuiApplication();
     app::LoadLanguageTexts(config::ReadLanguageSetting(paths).languageId);
     app::DoctorReportRequest request;
-    request.userFolder = data.folder / records::UserFolderName(first, last);
-    request.user = ecgview::EcgPrintUser::Of(*user);
+    request.userFolder = data.folder / user->folderName;
+    request.user = ecgview::EcgPrintUser::Of(user->record);
     request.from = bpview::ToQDate(*from);
     request.to = bpview::ToQDate(*to);
     request.allEcg = o.allEcg;
@@ -114,9 +109,7 @@ void RegisterReportCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--documents", o->documents,
                     "the documents folder of the installation (as halvaro --documents)")
         ->required();
-    cmd->add_option("--user-index", o->userIndex, "the user: record N of users.dat, from 0")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
+    AddUserOptions(cmd, o->user);
     cmd->add_option("--from", o->from, "the first day, YYYY-MM-DD")->required();
     cmd->add_option("--to", o->to, "the last day, YYYY-MM-DD")->required();
     cmd->add_flag("--all-ecg", o->allEcg,

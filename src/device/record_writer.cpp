@@ -42,8 +42,8 @@ void RecordWriter::Begin(const records::RecordContent& c) {
     state_.SetLastSavedRecord(std::move(last));
 }
 
-Result<std::filesystem::path> RecordWriter::Save(const records::RecordContent& content) const {
-    return records::SaveRecordFile(userFolder(), content);
+Result<records::PlacedRecord> RecordWriter::Save(const records::RecordContent& content) const {
+    return records::PlaceRecordFile(userFolder(), content);
 }
 
 }  // namespace halvaro::device
