@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/texts.h"
 #include "records/record_naming.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::app {
 
@@ -15,6 +16,14 @@ QString PlaceInTree(const std::filesystem::path& path) {
     const std::filesystem::path day = path.parent_path();
     return QString::fromStdString(
         (day.parent_path().filename() / day.filename() / path.filename()).generic_string());
+}
+
+// The locale of the current language's table (":/lang/de.txt" gives "de"),
+// so that the dates of a page are written as its words are.
+QLocale CurrentLanguageLocale() {
+    const QString path = ReadLanguageTable(CurrentLanguage()).resourcePath;
+    const QString tag = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+    return tag.isEmpty() ? QLocale() : widgets::LocaleOfLanguageTag(tag);
 }
 
 }  // namespace
@@ -35,7 +44,36 @@ ecgview::EcgPageTexts EcgPageTextsFromTable() {
     t.bpm = Text(TextKey::TextBpm);
     t.cm = Text(TextKey::TextCm);
     t.kg = Text(TextKey::TextKg);
+    t.verdicts = VerdictWordsFromTable();
+    t.paperSpeedGain = Text(TextKey::TextPaperSpeedGain);
+    t.zoomFactor = Text(TextKey::TextZoomFactor);
+    t.filterZeroPhase = Text(TextKey::TextFilterZeroPhase);
+    t.filterStandard = Text(TextKey::TextFilterStandard);
+    t.filterLowCut = Text(TextKey::TextFilterLowCut);
+    t.statisticsLine = Text(TextKey::TextRhythmStatisticsLine);
+    t.statisticsDetail = Text(TextKey::TextRhythmStatisticsDetail);
+    t.note = Text(TextKey::TextMeasurementNote);
+    t.pageOfPages = Text(TextKey::TextPageOfPages);
+    t.printedOn = Text(TextKey::TextPrintedOn);
+    t.locale = CurrentLanguageLocale();
     return t;
+}
+
+ecgview::VerdictWords VerdictWordsFromTable() {
+    ecgview::VerdictWords w;
+    w.recorder = Text(TextKey::TextSourceRecorder);
+    w.analysis = Text(TextKey::TextSourceAnalysis);
+    w.noFindings = Text(TextKey::TextFindingNone);
+    w.bpm = Text(TextKey::TextBpm);
+    // In the order of records::EcgFinding.
+    const TextKey keys[] = {TextKey::TextFindingNoResult, TextKey::TextFindingNotAnalysable,
+                            TextKey::TextFindingUnstable, TextKey::TextFindingWeak,
+                            TextKey::TextFindingFast,     TextKey::TextFindingSlow,
+                            TextKey::TextFindingPause,    TextKey::TextFindingIrregular,
+                            TextKey::TextFindingRhythm,   TextKey::TextFindingWaveform};
+    static_assert(std::size(keys) == records::kEcgFindingCount);
+    for (std::size_t i = 0; i < std::size(keys); ++i) w.findings[i] = Text(keys[i]);
+    return w;
 }
 
 std::vector<std::filesystem::path> EcgPrintList(const QTreeWidget* tree,

@@ -8,6 +8,7 @@
 
 #include "ecgview/ecg_page_painter.h"
 #include "ecgview/ecg_printout.h"
+#include "ecgview/verdict_text.h"
 
 class QTreeWidget;
 class QWidget;
@@ -19,6 +20,8 @@ class TMessageBoxForm;
 
 // The page's words from the current language's text table.
 ecgview::EcgPageTexts EcgPageTextsFromTable();
+// The names of the two sources and the findings, as every view words them.
+ecgview::VerdictWords VerdictWordsFromTable();
 
 // The files of the ticked record items, from the last month, day and time
 // backwards; every ticked record, however many. Empty without a usable

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/analysis_line.h"
 #include "app/app_folder_check.h"
 #include "app/ble/sniffer_form.h"
 #include "app/bp_print_flow.h"
@@ -581,6 +582,7 @@ void TECGMain::tabDataListChange() {
     pnlHR->setVisible(ecg);
     pnlBP->setVisible(!ecg);
     lblRhythmStatistics->setVisible(ecg);
+    lblAnalysis->setVisible(ecg);
     // The finding icons belong to the ECG tab only.
     for (QWidget* icon : FindingIcons()) icon->setVisible(ecg);
     if (!ecg) UnstableImg->hide();
@@ -939,6 +941,11 @@ void TECGMain::UpdateResultPanel() {
     AlignHeartRateBaseline();
     ApplyFindingToolTips(FindingIcons(), v, !summary_.heartRate.empty());
     DrawQualityNote(v.note);
+    if (currentRecording_ && !summary_.heartRate.empty())
+        lblAnalysis->Show(records::RecorderVerdictOf(currentTrailer_),
+                          records::AnalysisVerdictOf(currentRecording_->analysis, currentTrailer_));
+    else
+        lblAnalysis->Show(std::nullopt, std::nullopt);
 }
 
 std::array<QWidget*, kFindingIconCount> TECGMain::FindingIcons() const {

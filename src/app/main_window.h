@@ -54,6 +54,7 @@ class BpViews;
 
 namespace halvaro::app {
 
+class AnalysisLine;
 class DataListTabs;
 class PlaceholderPanel;
 class TMessageBoxForm;
@@ -282,6 +283,7 @@ private:
     QLabel* Label4;
     QLabel* UnstableImg;
     QLabel* lblRhythmStatistics;  // under the finding icons
+    AnalysisLine* lblAnalysis;    // above them: the program's answer where it differs
     QLabel* lblRecordProblem;
     QWidget* pnlBP;
     QLabel *sysLabel, *diaLabel, *pulseLabel, *lblSys, *lblDia, *lblPulse, *mmHgLabel1, *mmHgLabel2,

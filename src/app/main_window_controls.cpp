@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include "app/analysis_line.h"
 #include "app/data_list_tabs.h"
+#include "app/doctor_report_flow.h"
 #include "app/findings_export.h"
 #include "app/main_window_state.h"
 #include "app/message_box.h"
@@ -250,6 +252,8 @@ void TECGMain::BuildStatusStrip() {
     }
     lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
     lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblAnalysis = new AnalysisLine(pnlStatus);
+    lblAnalysis->setGeometry(268, 0, 369, 14);
 
     // Why the record selected cannot be shown; in place of the heart rate
     // or the BP values while it shows.
@@ -312,6 +316,9 @@ void TECGMain::BuildFunctionButtons() {
         *b.button = MakeButton(pnlFunc, b.name, b.pictures, {b.left, 11, 40, 40});
         connect(*b.button, &PictureButton::clicked, this, b.click);
     }
+    // A right click on Print offers the report for the doctor.
+    new DoctorReportFlow(
+        imgPrint, session_, [this] { return messageBox_; }, &printDialog_);
 }
 
 }  // namespace halvaro::app

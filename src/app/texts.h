@@ -276,6 +276,32 @@ namespace halvaro::app {
     X(TextIconPause, "PAUSE")                                                                  \
     X(TextIconRhythm, "RHYTHM")                                                                \
     X(TextIconWave, "WAVE")                                                                    \
+    X(TextSourceRecorder, "Recorder") \
+    X(TextSourceAnalysis, "Halvaro analysis") \
+    X(TextFindingNone, "no findings") \
+    X(TextFindingNoResult, "no result") \
+    X(TextFindingNotAnalysable, "not analysable") \
+    X(TextFindingUnstable, "unstable signal") \
+    X(TextFindingWeak, "weak signal") \
+    X(TextFindingFast, "fast heart rate") \
+    X(TextFindingSlow, "slow heart rate") \
+    X(TextFindingPause, "pause") \
+    X(TextFindingIrregular, "irregular rhythm") \
+    X(TextFindingRhythm, "abnormal rhythm") \
+    X(TextFindingWaveform, "abnormal waveform") \
+    X(TextPaperSpeedGain, "%1 mm/s \u00b7 %2 mm/mV") \
+    X(TextZoomFactor, "zoom \u00d7%1") \
+    X(TextFilterZeroPhase, "Filter: zero-phase low-cut, low-pass, 50 and 60 Hz notch") \
+    X(TextFilterStandard, "Filter: low-cut, low-pass, 50 and 60 Hz notch") \
+    X(TextFilterLowCut, "Filter: low-cut") \
+    X(TextPageOfPages, "Page %1 of %2") \
+    X(TextPrintedOn, "Printed %1") \
+    X(TextFailedReadings, "%1 failed reading(s) left out") \
+    X(TextDoctorReport, "Report for the doctor") \
+    X(TextDoctorReportMenu, "Report for the doctor\u2026") \
+    X(TextEcgRecordingsCount, "ECG recordings: %1, with findings: %2") \
+    X(TextNoEcgRecordings, "No ECG recording in this period.") \
+    X(TextDayPeriods, "Day periods") \
     /* new texts go above this line */
 
 enum class TextKey {

@@ -77,6 +77,13 @@ BpReportTexts BpReportTextsFromTable() {
     t.sys = Text(TextKey::TextSys);
     t.dia = Text(TextKey::TextDia);
     t.mmHg = Text(TextKey::TextMmHg);
+    t.dayPeriods = Text(TextKey::TextDayPeriods);
+    t.guidelineAverage = Text(TextKey::TextGuidelineAverage);
+    t.guidelineBasis = Text(TextKey::TextGuidelineBasis);
+    t.guidelineHigh = Text(TextKey::TextGuidelineHigh);
+    t.guidelineTooFew = Text(TextKey::TextGuidelineTooFew);
+    t.guidelineTooFewBasis = Text(TextKey::TextGuidelineTooFewBasis);
+    t.failedReadings = Text(TextKey::TextFailedReadings);
     return t;
 }
 

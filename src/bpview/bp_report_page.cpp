@@ -13,6 +13,7 @@
 #include "bpview/bp_view_state.h"
 #include "bpview/statistics_painter.h"
 #include "bpview/who_painter.h"
+#include "widgets/date_text.h"
 #include "widgets/pictures.h"
 
 namespace halvaro::bpview {
@@ -27,7 +28,11 @@ constexpr double kTitleGap = 2.2;  // a section title's bottom above its frame
 constexpr QRgb kInk = 0xFF000000;
 constexpr QRgb kFrameColour = 0xFF7F7F7F;
 constexpr QRgb kCellColour = 0xFFF0F0F0;
-constexpr QRgb kNoteColour = 0xFFC8C8C8;
+// The WHO explanation reads at 5.9:1 on white paper.
+constexpr QRgb kNoteColour = 0xFF646464;
+constexpr QRgb kGuidelineHighColour = 0xFFA61B18;
+// WHO class names in the legend: small, but legible on paper.
+constexpr double kClassNamePoints = 7;
 constexpr QRgb kLegendValueColour = 0xFF505050;
 constexpr QRgb kComparisonValueColour = 0xFF3165A4;
 
@@ -119,6 +124,66 @@ QString Caption(const QString& text) {
     return text + QStringLiteral(" :");
 }
 
+// The guideline home average as the statistics screen words it, and the
+// failed readings left out, in the header's right half (50 to 64 mm).
+void PaintGuideline(QPainter& p, const Page& page, const BpReportTexts& t, const BpReportData& d) {
+    const double left = page.X(kLeft + 90), right = page.X(kLeft + 175);
+    const auto line = [&](double y, const QString& text) {
+        const QFontMetricsF metrics(p.font(), p.device());
+        p.drawText(QRectF(left, page.Y(y), right - left, metrics.height() * 1.5),
+                   Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
+                   metrics.elidedText(text, Qt::ElideRight, right - left));
+    };
+    const bp::GuidelineAverage& g = d.guideline;
+    if (g.firstDay.ok() && g.lastDay.ok()) {
+        const QString days = widgets::DateText(ToQDate(g.firstDay), t.header.locale) +
+                             QStringLiteral(" \u2013 ") +
+                             widgets::DateText(ToQDate(g.lastDay), t.header.locale);
+        p.setFont(ReportFont(10, true));
+        p.setPen(QColor::fromRgba(g.high ? kGuidelineHighColour : kInk));
+        if (g.systolic && g.diastolic) {
+            line(50.5, t.guidelineAverage.arg(*g.systolic).arg(*g.diastolic));
+            if (g.high) line(54.5, t.guidelineHigh);
+            p.setFont(ReportFont(8, false));
+            p.setPen(QColor::fromRgba(kInk));
+            line(g.high ? 58.5 : 54.5, t.guidelineBasis.arg(days).arg(g.measurements));
+        } else {
+            line(50.5, t.guidelineTooFew.arg(bp::kGuidelineMinimumReadings));
+            p.setFont(ReportFont(8, false));
+            line(54.5, t.guidelineTooFewBasis.arg(days).arg(g.measurements));
+        }
+    }
+    if (d.failedReadings > 0) {
+        p.setFont(ReportFont(8, false));
+        p.setPen(QColor::fromRgba(kInk));
+        line(61.8, t.failedReadings.arg(d.failedReadings));
+    }
+}
+
+// Under the trend: a swatch and the name of each day period drawn.
+void PaintPeriodLegend(QPainter& p, const Page& page, const BpReportTexts& t,
+                       const BpReportData& d) {
+    p.save();
+    p.setFont(ReportFont(8, false));
+    const QFontMetricsF metrics(p.font(), p.device());
+    const double top = page.Y(172.5), swatch = page.X(2.2);
+    double x = page.X(28);
+    p.setPen(QColor::fromRgba(kInk));
+    TextAt(p, x, top, t.dayPeriods + QStringLiteral(":"));
+    x += metrics.horizontalAdvance(t.dayPeriods + QStringLiteral(":")) + page.X(3);
+    for (std::size_t k = 0; k < t.periods.size(); ++k) {
+        if (!d.periods[k]) continue;
+        const double middle = top + metrics.height() / 2;
+        p.fillRect(QRectF(x, middle - swatch / 2, swatch, swatch),
+                   QColor::fromRgba(kPeriodColours[k]));
+        x += swatch + page.X(1.2);
+        p.setPen(QColor::fromRgba(kInk));
+        TextAt(p, x, top, t.periods[k]);
+        x += metrics.horizontalAdvance(t.periods[k]) + page.X(5);
+    }
+    p.restore();
+}
+
 void PaintHeader(QPainter& p, const Page& page, const BpReportTexts& t, const BpReportData& d) {
     QSvgRenderer logo(widgets::PictureResourcePath(widgets::PictureName(widgets::Picture::logo)));
     if (logo.isValid())
@@ -139,10 +204,15 @@ void PaintHeader(QPainter& p, const Page& page, const BpReportTexts& t, const Bp
     ecgview::PaintUserDetails(p, page.s, t.header, d.user);
     p.setPen(QColor::fromRgba(kInk));
     p.setFont(ReportFont(12, true));
+    const QLocale& locale = t.header.locale;
     TextAt(p, page.X(kLeft + 90), page.Y(40), Caption(t.header.recordedFrom));
-    TextAt(p, page.X(kLeft + 130), page.Y(40),
-           QLocale().toString(d.date, QLocale::ShortFormat) + QStringLiteral(" (") +
+    // The range with both its ends, on a line of its own under the caption.
+    TextAt(p, page.X(kLeft + 90), page.Y(45),
+           widgets::DateText(ReportFirstDay(d), locale) + QStringLiteral(" \u2013 ") +
+               widgets::DateText(ReportLastDay(d), locale) + QStringLiteral(" (") +
                t.ranges[static_cast<std::size_t>(d.mode)] + QStringLiteral(")"));
+    PaintGuideline(p, page, t, d);
+    p.setPen(QColor::fromRgba(kInk));
     p.setFont(ReportFont(10, true));
     TextAt(p, page.X(kLeft + 168), page.Y(166.5),
            QStringLiteral("(") + t.date + QStringLiteral(")"));
@@ -240,9 +310,11 @@ void PaintWho(QPainter& p, const Page& page, const BpReportTexts& t, const BpRep
         OutlinedCell(p, QRectF(cellLeft, cellTop, cellWidth, rowHeight), outline, kCellColour);
         p.fillRect(QRectF(cellLeft + page.X(5), cellTop + page.Y(2.2), page.X(1), page.Y(1)),
                    QColor::fromRgba(kWhoChartColours[k]));
-        p.setFont(ReportFont(5, true));
-        p.setPen(QColor::fromRgba(kFrameColour));
-        TextAt(p, cellLeft + page.X(6.5), cellTop + page.Y(1.6), t.classes[k]);
+        p.setFont(ReportFont(kClassNamePoints, true));
+        p.setPen(QColor::fromRgba(kLegendValueColour));
+        const QFontMetricsF nameMetrics(p.font(), p.device());
+        TextAt(p, cellLeft + page.X(6.5), cellTop + page.Y(1.0),
+               nameMetrics.elidedText(t.classes[k], Qt::ElideRight, cellWidth - page.X(7.5)));
         p.setFont(ReportFont(10, true));
         p.setPen(QColor::fromRgba(kLegendValueColour));
         TextAt(p, cellLeft + page.X(6.2), cellTop + page.Y(6),
@@ -382,7 +454,21 @@ BpReportData LoadBpReport(bp::BpDayCache& cache, const ecgview::EcgPrintUser& us
     d.who = bp::ComputeWhoDistribution(counts, periods);
     d.readings = bp::ComputeWhoDistribution(counts, bp::kAllPeriods).total;
     d.statistics = bp::ComputeStatistics(bp::LoadDailyPeriodAverages(cache, start, days));
+    for (int k = 0; k < days; ++k)
+        for (const bp::BpReading& r : cache.Day(bp::AddDays(start, k)))
+            if (!bp::CountsInFigures(r)) ++d.failedReadings;
+    d.guideline = bp::ComputeGuidelineAverage(cache, bp::RangeLastDay(mode, ToDate(date)));
+    // A report of its own is one page; a longer document numbers it anew.
+    d.footer = {1, 1, QDate::currentDate()};
     return d;
+}
+
+QDate ReportFirstDay(const BpReportData& d) {
+    return ToQDate(bp::RangeStart(d.mode, ToDate(d.date)));
+}
+
+QDate ReportLastDay(const BpReportData& d) {
+    return ToQDate(bp::RangeLastDay(d.mode, ToDate(d.date)));
 }
 
 void BpReportPainter::Paint(QPainter& painter, const BpReportData& data) const {
@@ -397,8 +483,10 @@ void BpReportPainter::Paint(QPainter& painter, const BpReportData& data,
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     PaintHeader(painter, page, texts_, data);
     PaintTrend(painter, page, texts_, data);
+    PaintPeriodLegend(painter, page, texts_, data);
     PaintWho(painter, page, texts_, data);
     PaintStatistics(painter, page, texts_, data);
+    ecgview::PaintPageFooter(painter, scale, texts_.header, data.footer);
     painter.restore();
 }
 

@@ -4,13 +4,18 @@
 //   logo                                           168 mm / 10 mm
 //   "Blood Pressure Report"                        16 pt bold, 16 mm / 26 mm
 //   ---------------------------------------------- rule at 33 mm
-//   the user's lines                 Recorded from : date (Month)
+//   the user's lines                 Recorded from :
+//                                    first day - last day (Month)
+//                                    home average (guideline), its basis
+//                                    failed readings left out
 //   - - - - - - - - - - - - - - - - - - - - - - - dashed rule at 66 mm
 //   Trend Analysis: BP band 77 mm to H - 172 mm, pulse band to H - 131 mm
+//   day periods: the colours of the ticked ones   8 pt, 172.5 mm
 //   Distribution Analysis (27 mm to W - 94 mm)  | Statistic Analysis
 //     ring, classification notes, legend        |   (130 mm to W - 28 mm)
 //                                               |   comparison box
 //   ---------------------------------------------- rule at 280 mm
+//   page n of m, printed on                       8 pt, 285.5 mm
 //
 // W and H are the page's width and height, 8.3 and 11.7 inches in dots.
 // The trend and WHO sections show the ticked day periods; the statistics
@@ -24,6 +29,7 @@
 
 #include "bp/bp_range.h"
 #include "bp/day_cache.h"
+#include "bp/guideline_average.h"
 #include "bp/statistics.h"
 #include "bp/trend.h"
 #include "bp/who_distribution.h"
@@ -69,6 +75,14 @@ struct BpReportTexts {
     QString sys = QStringLiteral("SYS");
     QString dia = QStringLiteral("DIA");
     QString mmHg = QStringLiteral("mmHg");
+    QString dayPeriods = QStringLiteral("Day periods");
+    QString guidelineAverage = QStringLiteral("Home average (guideline): %1/%2 mmHg");
+    QString guidelineBasis = QStringLiteral("mornings and evenings %1, %2 readings");
+    QString guidelineHigh = QStringLiteral("at or above 135/85");
+    QString guidelineTooFew =
+        QStringLiteral("Home average (guideline): at least %1 readings needed");
+    QString guidelineTooFewBasis = QStringLiteral("mornings and evenings %1, %2 so far");
+    QString failedReadings = QStringLiteral("%1 failed reading(s) left out");
 };
 
 // What the report shows, read from the user's store.
@@ -81,6 +95,9 @@ struct BpReportData {
     bp::WhoDistribution who;          // the ticked periods
     bp::StatisticsResult statistics;  // all four periods
     int readings = 0;                 // readings of the range in every period
+    int failedReadings = 0;           // flagged as failed by the monitor, in no figure
+    bp::GuidelineAverage guideline;   // of the seven days that end on the range's last day
+    ecgview::PageFooter footer;
 
     bool empty() const { return readings == 0; }
 };
@@ -104,6 +121,10 @@ public:
 private:
     BpReportTexts texts_;
 };
+
+// The first and last day of the report's range.
+QDate ReportFirstDay(const BpReportData& data);
+QDate ReportLastDay(const BpReportData& data);
 
 // The one page on `device`; false when the device cannot be painted on.
 bool PrintBpReportPage(QPagedPaintDevice& device, const BpReportData& data,

@@ -14,6 +14,7 @@
 #include "cli/output.h"
 #include "cli/sample_text.h"
 #include "records/analysis_block.h"
+#include "records/ecg_verdicts.h"
 #include "records/recording_loader.h"
 
 namespace halvaro::cli {
@@ -36,8 +37,24 @@ struct AnalyseOptions {
     bool write = false;
 };
 
-ordered_json ResultJson(const analysis::AnalysisResult& r, ByteSpan block) {
+// One source's answer in the words every table uses.
+ordered_json VerdictJson(const records::EcgVerdict& v) {
     ordered_json j;
+    j["heartRate"] = v.heartRate ? ordered_json(*v.heartRate) : ordered_json(nullptr);
+    j["findings"] = records::EcgFindingWords(v);
+    return j;
+}
+
+// The recorder's verdict as stored in the trailer, beside the program's
+// analysis with every detail behind it. Samples read from a text file have
+// no recorder: "recorder" is null.
+ordered_json ResultJson(const analysis::AnalysisResult& r, ByteSpan block,
+                        const records::RecordTrailer& trailer, bool fromRecord) {
+    ordered_json out;
+    const auto recorder = fromRecord ? records::RecorderVerdictOf(trailer) : std::nullopt;
+    out[std::string(records::kRecorderJsonKey)] =
+        recorder ? VerdictJson(*recorder) : ordered_json(nullptr);
+    ordered_json j = VerdictJson(records::AnalysisVerdictOf(r, trailer));
     j["meanHeartRate"] = r.meanHeartRate;
     j["rhythmFinding"] = r.rhythmFinding;
     j["waveformFinding"] = r.waveformFinding;
@@ -69,15 +86,19 @@ ordered_json ResultJson(const analysis::AnalysisResult& r, ByteSpan block) {
         j["beats"].push_back(bj);
     }
     j["analysisBlock"] = HexBytes(block.data(), block.size());
-    return j;
+    out[std::string(records::kAnalysisJsonKey)] = std::move(j);
+    return out;
 }
 
-// Text form: the findings as aligned lines, the beats as a table and the
-// analysis block as 32 bytes a line with their trailer offsets.
-void PrintText(const ordered_json& j) {
-    ordered_json summary = j;
-    summary.erase("beats");
-    summary.erase("analysisBlock");
+// Text form: each source's findings as aligned lines, the beats as a table
+// and the analysis block as 32 bytes a line with their trailer offsets.
+void PrintText(const ordered_json& all) {
+    const ordered_json& j = all[std::string(records::kAnalysisJsonKey)];
+    ordered_json summary = all;
+    summary[std::string(records::kAnalysisJsonKey)].erase("beats");
+    summary[std::string(records::kAnalysisJsonKey)].erase("analysisBlock");
+    if (summary[std::string(records::kRecorderJsonKey)].is_null())
+        summary.erase(std::string(records::kRecorderJsonKey));
     PrintResult(std::cout, summary, false);
     const auto& beats = j["beats"];
     if (!beats.empty()) {
@@ -113,7 +134,7 @@ int RunAnalyseFile(const AnalyseOptions& o) {
         return kExitBadInput;
     }
     const auto block = ByteSpan(loaded->trailer.bytes).subspan(kBlockOffset, kBlockSize);
-    Print(ResultJson(loaded->analysis, block), o.json);
+    Print(ResultJson(loaded->analysis, block, loaded->trailer, true), o.json);
     if (loaded->saveError) {
         PrintError("the analysis could not be stored: " + loaded->saveError->message);
         return kExitBadInput;
@@ -142,7 +163,7 @@ int RunAnalyseSamples(const AnalyseOptions& o) {
     records::RecordTrailer trailer;
     records::WriteAnalysisBlock(result, trailer.bytes);
     const auto block = ByteSpan(trailer.bytes).subspan(kBlockOffset, kBlockSize);
-    Print(ResultJson(result, block), o.json);
+    Print(ResultJson(result, block, trailer, false), o.json);
     return 0;
 }
 

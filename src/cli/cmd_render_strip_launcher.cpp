@@ -80,6 +80,16 @@ void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
                            "[--periods MDEN]");
 }
 
+void RegisterReportCommand(CLI::App& app, int& exitCode) {
+    RegisterDrawingCommand(
+        app, exitCode, "report",
+        "Write the report for the doctor: a cover summary, the BP report and the ECG pages of "
+        "the recordings with a finding, as one PDF.",
+        "  -o OUT.pdf --documents DIR (--user-index N | --user \"FIRST LAST\") --from YYYY-MM-DD "
+        "--to YYYY-MM-DD "
+        "[--all-ecg] [--zoom 1-4]");
+}
+
 void RegisterTextsCommand(CLI::App& app, int& exitCode) {
     RegisterDrawingCommand(app, exitCode, "texts",
                            "Print the text table the program loads for a language (key and text).",

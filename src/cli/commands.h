@@ -23,6 +23,7 @@ void RegisterSummaryCommand(CLI::App& app, int& exitCode);
 void RegisterRenderStripCommand(CLI::App& app, int& exitCode);
 void RegisterPrintEcgCommand(CLI::App& app, int& exitCode);
 void RegisterBpReportCommand(CLI::App& app, int& exitCode);
+void RegisterReportCommand(CLI::App& app, int& exitCode);
 void RegisterTextsCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);    // devices, device-info
 void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock

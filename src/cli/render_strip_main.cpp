@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterRenderStripCommand(app, exitCode);
     halvaro::cli::RegisterPrintEcgCommand(app, exitCode);
     halvaro::cli::RegisterBpReportCommand(app, exitCode);
+    halvaro::cli::RegisterReportCommand(app, exitCode);
     halvaro::cli::RegisterTextsCommand(app, exitCode);
     try {
         app.parse(argc, argv);

@@ -1,6 +1,7 @@
 #include "ecgview/ecg_page_painter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QLocale>
 #include <QPaintDevice>
@@ -11,6 +12,7 @@
 
 #include <utility>
 
+#include "widgets/date_text.h"
 #include "widgets/pictures.h"
 
 namespace halvaro::ecgview {
@@ -28,6 +30,12 @@ constexpr double kTitleY = 26, kHeaderRuleY = 33, kDashedRuleY = 66, kFooterRule
 constexpr double kTitlePoints = 16, kTextPoints = 12, kHeartRatePoints = 30;
 constexpr double kHeaderRuleDots = 12, kFooterRuleDots = 4, kDashedRuleDots = 2;
 constexpr double kGridDots = 5, kTraceDots = 5, kCalibrationDots = 12;
+// The additions for the doctor, kept off the grid (74 to 274 mm).
+constexpr double kDetailPoints = 8, kVerdictPoints = 8.5;
+constexpr double kSpeedY = 58, kFilterY = 61.8;
+constexpr double kRecorderY = 66.6, kAnalysisY = 69.9;
+constexpr double kStatisticsY = 274.8;
+constexpr double kNoteY = 281.5, kFooterY = 285.5;
 
 QFont PageFont(double points) {
     QFont font(QStringLiteral("Arial"));
@@ -50,6 +58,43 @@ void TextAt(QPainter& p, const PrintScale& s, double x, double y, const QString&
                Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
 }
 
+// A caption that must end before `rightMm` (where its value starts): a
+// language whose words are longer gets a smaller size rather than running
+// into the value.
+void FittedTextAt(QPainter& p, const PrintScale& s, double x, double y, double rightMm,
+                  const QString& text) {
+    p.save();
+    QFont font = p.font();
+    const double room = s.X(rightMm) - s.X(x);
+    while (font.pointSizeF() > 6 && QFontMetricsF(font, p.device()).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    p.setFont(font);
+    TextAt(p, s, x, y, text);
+    p.restore();
+}
+
+// Regular text in one line from (x, y) millimetres, cut with an ellipsis
+// where it would pass `right`.
+void LineAt(QPainter& p, const PrintScale& s, double x, double y, double right,
+            const QString& text) {
+    const QFontMetricsF metrics(p.font(), p.device());
+    const double width = s.X(right) - s.X(x);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    p.drawText(QRectF(s.X(x), s.Y(y), width, metrics.height() * 1.5),
+               Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+QFont DetailFont(double points) {
+    QFont font = PageFont(points);
+    font.setBold(false);
+    return font;
+}
+
+// The zoom as a factor of the normal size (level 2): "1.5" at level 3.
+QString ZoomFactorText(int zoom) {
+    return QString::number(zoom / 2.0, 'g', 2);
+}
+
 void RuleAt(QPainter& p, const PrintScale& s, double y, const QPen& pen) {
     p.setPen(pen);
     p.drawLine(QLineF(s.X(kLeft), s.Y(y), s.X(kRight), s.Y(y)));
@@ -59,8 +104,8 @@ QString Caption(const QString& text) {
     return text + QStringLiteral(" :");
 }
 
-QString BirthDateText(const EcgPrintUser& user) {
-    if (user.birthDate) return QLocale().toString(*user.birthDate, QLocale::ShortFormat);
+QString BirthDateText(const EcgPrintUser& user, const QLocale& locale) {
+    if (user.birthDate) return widgets::DateText(*user.birthDate, locale);
     // A stored day that is no calendar day (a damaged file) shows its parts.
     return QStringLiteral("%1-%2-%3").arg(user.birthYear).arg(user.birthMonth).arg(user.birthDay);
 }
@@ -97,7 +142,7 @@ void PaintUserDetails(QPainter& p, const PrintScale& s, const EcgPageTexts& text
     if (user.genderCode == 0 || user.genderCode == 1)
         TextAt(p, s, kValueX, 40, user.genderCode == 0 ? texts.male : texts.female);
     TextAt(p, s, kCaptionX, 45, Caption(texts.birthDate));
-    TextAt(p, s, kValueX, 45, BirthDateText(user));
+    TextAt(p, s, kValueX, 45, BirthDateText(user, texts.locale));
     TextAt(p, s, kCaptionX, 50, Caption(texts.height));
     TextAt(p, s, kValueX, 50, QStringLiteral("%1(%2)").arg(user.heightCm).arg(texts.cm));
     TextAt(p, s, kCaptionX, 55, Caption(texts.weight));
@@ -120,7 +165,71 @@ void EcgPagePainter::Paint(QPainter& painter, const EcgPage& page, const PrintSc
     PaintHeader(painter, page, scale);
     PaintGrid(painter, scale);
     PaintTrace(painter, page, scale);
+    PaintDetails(painter, page, scale);
     painter.restore();
+}
+
+void EcgPagePainter::PaintDetails(QPainter& p, const EcgPage& page, const PrintScale& s) const {
+    p.save();
+    p.setPen(QColor::fromRgba(kInkColour));
+    p.setFont(DetailFont(kDetailPoints));
+    // Paper speed and gain as the trace is drawn: 5 mm per millivolt per
+    // zoom level.
+    QString speed = texts_.paperSpeedGain.arg(kMmPerSecond).arg(5 * page.zoom);
+    if (page.zoom != 2)
+        speed += QStringLiteral(" \u00b7 ") + texts_.zoomFactor.arg(ZoomFactorText(page.zoom));
+    LineAt(p, s, kRightCaptionX, kSpeedY, kRight, speed);
+    const bool fullChain = page.samplesPerSecond >= 256;
+    const QString& filter = page.chain == records::DisplayChain::Ecg01ZeroPhase
+                                ? texts_.filterZeroPhase
+                            : fullChain ? texts_.filterStandard
+                                        : texts_.filterLowCut;
+    LineAt(p, s, kRightCaptionX, kFilterY, kRight, filter);
+
+    // The two answers in bold, as the heart rate above them.
+    p.setFont(PageFont(kVerdictPoints));
+    if (page.recorder)
+        LineAt(p, s, kLeft, kRecorderY, kRight,
+               VerdictLine(texts_.verdicts, VerdictSource::Recorder, *page.recorder));
+    if (page.analysis)
+        LineAt(p, s, kLeft, page.recorder ? kAnalysisY : kRecorderY, kRight,
+               VerdictLine(texts_.verdicts, VerdictSource::Analysis, *page.analysis));
+
+    p.setFont(DetailFont(kDetailPoints));
+    if (const auto& st = page.statistics) {
+        const auto whole = [](double v) { return QString::number(v, 'f', 0); };
+        const auto tenth = [](double v) { return QString::number(v, 'f', 1); };
+        const QString line =
+            texts_.statisticsLine.arg(whole(st->meanRrMs), tenth(st->sdnnMs), tenth(st->rmssdMs),
+                                      tenth(st->pnn50Percent)) +
+            QStringLiteral("  \u00b7  ") +
+            texts_.statisticsDetail.arg(whole(st->heartRateMin), whole(st->heartRateMean),
+                                        whole(st->heartRateMax), QString::number(st->intervals));
+        LineAt(p, s, kLeft, kStatisticsY, kRight,
+               texts_.verdicts.analysis + QStringLiteral(": ") + line);
+    }
+    if (!page.note.trimmed().isEmpty()) {
+        QString note = page.note.simplified();
+        LineAt(p, s, kLeft, kNoteY, kRight, texts_.note + QStringLiteral(": ") + note);
+    }
+    p.restore();
+    PaintPageFooter(p, s, texts_, page.footer);
+}
+
+void PaintPageFooter(QPainter& p, const PrintScale& s, const EcgPageTexts& texts,
+                     const PageFooter& footer) {
+    p.save();
+    p.setPen(QColor::fromRgba(kInkColour));
+    p.setFont(DetailFont(kDetailPoints));
+    const QFontMetricsF metrics(p.font(), p.device());
+    const QRectF line(s.X(kLeft), s.Y(kFooterY), s.X(kRight) - s.X(kLeft), metrics.height() * 1.5);
+    if (footer.pageCount > 0)
+        p.drawText(line, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
+                   texts.pageOfPages.arg(footer.pageNumber).arg(footer.pageCount));
+    if (footer.printedOn.isValid())
+        p.drawText(line, Qt::AlignTrailing | Qt::AlignTop | Qt::TextSingleLine,
+                   texts.printedOn.arg(widgets::LongDateText(footer.printedOn, texts.locale)));
+    p.restore();
 }
 
 void EcgPagePainter::PaintHeader(QPainter& p, const EcgPage& page, const PrintScale& s) const {
@@ -139,9 +248,9 @@ void EcgPagePainter::PaintHeader(QPainter& p, const EcgPage& page, const PrintSc
 
     PaintUserDetails(p, s, texts_, page.user);
 
-    TextAt(p, s, kRightCaptionX, 40, Caption(texts_.recordedFrom));
+    FittedTextAt(p, s, kRightCaptionX, 40, kRightValueX - 1, Caption(texts_.recordedFrom));
     TextAt(p, s, kRightValueX, 40, page.recordedFrom);
-    TextAt(p, s, kRightCaptionX, 45, Caption(texts_.heartRate));
+    FittedTextAt(p, s, kRightCaptionX, 45, kRightValueX - 1, Caption(texts_.heartRate));
     p.setFont(PageFont(kHeartRatePoints));
     TextAt(p, s, kRightValueX, 45, page.heartRate);
     p.setFont(PageFont(kTextPoints));

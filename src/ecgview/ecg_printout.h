@@ -3,6 +3,7 @@
 // print dialog for the printer; halvaro-cli print-ecg hands in a PDF writer.
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -32,6 +33,8 @@ struct EcgPrintJob {
     // The desktop program opens each record as it does for the strip (the
     // analysis runs and its results are stored); halvaro-cli only reads.
     records::LoaderOptions loader;
+    // The day the footer names; none leaves it out.
+    QDate printedOn = QDate::currentDate();
 };
 
 // "Recorded from": the locale's short date, two spaces, its time with
@@ -55,8 +58,9 @@ struct EcgPrintReport {
 
 // Prints the records in the order given, one page each, on `device` at the
 // resolution it reports. A record that cannot be opened is left out and
-// reported; the others print. The device is painted on only once the first
-// page is ready, so a job of unreadable records prints nothing.
+// reported; the others print, numbered "page n of m" among themselves. The
+// device is painted on only once every page is ready, so a job of
+// unreadable records prints nothing.
 EcgPrintReport PrintEcgPages(QPagedPaintDevice& device,
                              std::span<const std::filesystem::path> paths, const EcgPrintJob& job);
 

@@ -7,6 +7,7 @@
 
 #include "analysis/findings_text.h"
 #include "analysis/rhythm_statistics.h"
+#include "records/ecg_verdicts.h"
 #include "records/recording_loader.h"
 #include "util/files.h"
 #include "util/text.h"
@@ -15,8 +16,20 @@ namespace halvaro::records {
 
 namespace {
 
-constexpr std::size_t kUpperRate = 48;  // trailer bytes of the heart-rate limits
-constexpr std::size_t kLowerRate = 49;
+// The columns of one source: "Recorder heart rate (bpm)", "Recorder findings".
+std::string SourceColumn(std::string_view source, std::string_view what) {
+    return fmt::format("{} {}", source, what);
+}
+
+// The rhythm statistics are taken over normal beats only; their heart rates
+// say so, so that they are not read as a second figure for the analysis'
+// heart rate (which averages every qualifying beat).
+std::vector<std::string> StatisticsColumns() {
+    std::vector<std::string> header = analysis::StatisticsHeader();
+    for (std::string& h : header)
+        if (h.rfind("HR ", 0) == 0) h = "Normal-beat " + h;
+    return header;
+}
 
 int DayOf(const RecordRef& r) {
     const auto month = ParseInteger(r.monthFolder);
@@ -74,8 +87,15 @@ std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
 TextTable EcgFindingsTable(const std::filesystem::path& ecgFolder,
                            std::span<const RecordRef> records) {
     TextTable table;
-    table.header = {"Date", "Time", "Model", "Heart rate (bpm)", "Findings", "Ectopic beats"};
-    const auto& statistics = analysis::StatisticsHeader();
+    table.header = {"Date",
+                    "Time",
+                    "Model",
+                    SourceColumn(kRecorderSourceName, "heart rate (bpm)"),
+                    SourceColumn(kRecorderSourceName, "findings"),
+                    SourceColumn(kAnalysisSourceName, "heart rate (bpm)"),
+                    SourceColumn(kAnalysisSourceName, "findings"),
+                    SourceColumn(kAnalysisSourceName, "ectopic beats")};
+    const auto statistics = StatisticsColumns();
     table.header.insert(table.header.end(), statistics.begin(), statistics.end());
     table.header.push_back("Note");
 
@@ -84,16 +104,18 @@ TextTable EcgFindingsTable(const std::filesystem::path& ecgFolder,
         std::vector<std::string> row = {DateText(ref), RecordItemText(ref.fileName)};
         auto loaded = OpenRecording(path, {.analyse = true, .write = false});
         if (!loaded) {
-            row.insert(row.end(), {"", "", PlainCellText(loaded.error().message), ""});
+            // The reason stands where the findings would.
+            row.insert(row.end(), {"", "", PlainCellText(loaded.error().message), "", "", ""});
             row.resize(row.size() + statistics.size());
         } else {
             const auto& r = loaded->analysis;
-            const auto& t = loaded->trailer.bytes;
-            const int upper = t[kUpperRate] != 0 ? t[kUpperRate] : analysis::kDefaultUpperRate;
-            const int lower = t[kLowerRate] != 0 ? t[kLowerRate] : analysis::kDefaultLowerRate;
+            const auto recorder = RecorderVerdictOf(loaded->trailer);
+            const EcgVerdict analysed = AnalysisVerdictOf(r, loaded->trailer);
             row.push_back(PlainCellText(loaded->trailer.model()));
-            row.push_back(analysis::HeartRateCell(r));
-            row.push_back(analysis::JoinFindings(analysis::FindingWords(r, upper, lower)));
+            row.push_back(recorder ? HeartRateCellOf(*recorder) : std::string());
+            row.push_back(recorder ? EcgFindingsText(*recorder) : std::string());
+            row.push_back(HeartRateCellOf(analysed));
+            row.push_back(EcgFindingsText(analysed));
             row.push_back(analysis::EctopyWord(r.ectopyGrade));
             const auto cells = analysis::StatisticsCells(analysis::RhythmStatisticsOf(r));
             row.insert(row.end(), cells.begin(), cells.end());

@@ -1,6 +1,8 @@
 // The findings table of a user's ECG records, for the doctor: one line per
-// record in time order with date, time, model, heart rate, findings,
-// ectopy grade, rhythm statistics and the note. Each record is analysed as
+// record in time order with date, time, model, the recorder's heart rate
+// and findings, the program's heart rate, findings and ectopy grade (each
+// column named by its source), the rhythm statistics over normal beats and
+// the note. Each record is analysed as
 // opening it would, but nothing is written: no record and no note file is
 // created or changed.
 #pragma once

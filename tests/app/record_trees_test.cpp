@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <fstream>
 #include <sstream>
 
 #include "app/data_list_tabs.h"
@@ -477,6 +478,36 @@ TEST(RecordedAt, DatesFollowTheLanguageWithTheFullYearAndTheSeconds) {
 namespace halvaro::app {
 namespace {
 
+// The icons and the heart rate show the recorder's verdict; the program's
+// own answer stands above them, named, only where it differs.
+TEST_F(RecordTrees, TheAnalysisLineNamesTheProgramsAnswerWhereItDiffers) {
+    {
+        // The recorder measured 90 bpm and flagged the waveform of the
+        // sinus strip the program reads as 72 bpm without findings.
+        std::vector<std::uint8_t> bytes = FileBytes(folder.ecg[0]);
+        const std::size_t header = bytes.size() - records::kTrailerSize;
+        bytes[header + 47] = 90;
+        bytes[header + 53] = 1;
+        std::ofstream(folder.ecg[0], std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    Start();
+    auto* line = Child<QLabel>("lblAnalysis");
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 0));
+    EXPECT_EQ(Child<QLabel>("HeartRate")->text(), QStringLiteral("90"));
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Halvaro analysis: 7")))
+        << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(QStringLiteral("bpm, no findings")))
+        << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().startsWith(QStringLiteral("Recorder: 90 bpm, abnormal waveform")))
+        << line->toolTip().toStdString();
+    ecgTree->setCurrentItem(Item(ecgTree, 0, 0, 1));  // both agree: nothing more to say
+    EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+    ecgTree->setCurrentItem(Item(ecgTree, 0));
+    EXPECT_TRUE(line->text().isEmpty());
+}
+
 // "Export findings as CSV…": the ticked records, or all when none is
 // ticked, in time order; the records themselves stay as they were.
 TEST_F(RecordTrees, TheSelectedStripShowsItsRhythmStatistics) {
@@ -512,7 +543,10 @@ TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
     };
     exportNow();
     std::string csv = FileText(out);
-    EXPECT_EQ(csv.rfind("Date,Time,Model,Heart rate (bpm),Findings,Ectopic beats,", 0), 0u);
+    EXPECT_EQ(csv.rfind("Date,Time,Model,Recorder heart rate (bpm),Recorder findings,"
+                        "Halvaro analysis heart rate (bpm),Halvaro analysis findings,",
+                        0),
+              0u);
     const auto lines = [](const std::string& text) {
         std::vector<std::string> v;
         std::istringstream in(text);

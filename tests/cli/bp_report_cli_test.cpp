@@ -54,8 +54,15 @@ TEST_F(CliBpReport, OnePageWithTheUsersDetailsAndTheSectionsAsText) {
     for (const char* expected :
          {"Blood Pressure Report", "Ada Lovelace", "Female", "170(cm)", "70(kg)", "24.2",
           "Recorded from :", "(Month)", "Trend Analysis", "Distribution Analysis",
-          "Statistic Analysis", "Morning-Evening Comparison", "Total:100% of 60", "(Date)"})
+          "Statistic Analysis", "Morning-Evening Comparison", "Total:100% of 60", "(Date)",
+          // What a doctor looks for first: both ends of the range, the
+          // colours of the periods drawn, the guideline figure, the page.
+          "(Month)", "Day periods:", "Morning", "Home average (guideline)", "Page 1 of 1",
+          "Printed "})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The first and the last day, both with their year.
+    EXPECT_NE(text.find("2016 \u2013 "), std::string::npos) << text;
+    EXPECT_NE(text.find("2016 (Month)"), std::string::npos) << text;
 }
 
 TEST_F(CliBpReport, NothingIsWrittenWithoutReadingsOrWithABadOption) {

@@ -31,7 +31,11 @@ TEST(CliAnalyse, SamplesGiveTheFindingsTheBeatsAndTheAnalysisBlock) {
     const RunResult r =
         RunCli("analyse --json --samples " + ShellQuote((dir / "s.txt").string()) + " --rate 256");
     ASSERT_EQ(r.status, 0) << r.err;
-    const json j = json::parse(r.out);
+    const json all = json::parse(r.out);
+    EXPECT_TRUE(all["recorder"].is_null());  // samples have no recorder
+    const json& j = all["analysis"];
+    EXPECT_EQ(j["heartRate"], j["meanHeartRate"]);
+    EXPECT_EQ(j["findings"], json::array({"none"}));
     for (const char* key : {"meanHeartRate", "rhythmFinding", "waveformFinding", "pauseFinding",
                             "irregularRhythm", "ectopyGrade", "unanalysable", "unstableSignal",
                             "beatCount", "analysedCount", "firstAnalysedBeat", "firstBeatAfter3s"})
@@ -53,6 +57,7 @@ TEST(CliAnalyse, SamplesGiveTheFindingsTheBeatsAndTheAnalysisBlock) {
         RunCli("analyse --samples " + ShellQuote((dir / "s.txt").string()) + " --rate 256");
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("meanHeartRate:"), std::string::npos);
+    EXPECT_EQ(text.out.find("recorder"), std::string::npos);
     EXPECT_NE(text.out.find("analysisBlock:"), std::string::npos);
 }
 
@@ -60,12 +65,20 @@ TEST(CliAnalyse, ARecordFileIsOnlyRewrittenWithWrite) {
     TempDir dir;
     records::RecordContent content = EcgRecord(30, 256);
     content.samples = Sinus(256);
+    content.measurementHeader[47] = 90;  // the recorder says 90 bpm and a pause
+    content.measurementHeader[50] = 1;
     const auto path = WriteRecord(dir / "101530.edf", content);
     const auto before = FileBytes(path);
 
     const RunResult dry = RunCli("analyse --json " + ShellQuote(path.string()));
     ASSERT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(FileBytes(path), before);
+    // Each answer under the name of its source.
+    const json answers = json::parse(dry.out);
+    EXPECT_EQ(answers["recorder"]["heartRate"], 90);
+    EXPECT_EQ(answers["recorder"]["findings"], json::array({"pause"}));
+    EXPECT_NEAR(answers["analysis"]["heartRate"].get<int>(), 72, 1);
+    EXPECT_EQ(answers["analysis"]["findings"], json::array({"none"}));
 
     const RunResult written = RunCli("analyse --json --write " + ShellQuote(path.string()));
     ASSERT_EQ(written.status, 0) << written.err;
@@ -74,11 +87,11 @@ TEST(CliAnalyse, ARecordFileIsOnlyRewrittenWithWrite) {
     const std::size_t trailer = after.size() - records::kTrailerSize;
     EXPECT_EQ(after[trailer + 981], 1);
     // The block printed is the block stored.
-    const std::string block = json::parse(written.out)["analysisBlock"];
+    const std::string block = json::parse(written.out)["analysis"]["analysisBlock"];
     std::string stored;
     for (std::size_t i = 258; i <= 980; ++i) stored += fmt::format("{:02x}", after[trailer + i]);
     EXPECT_EQ(block, stored);
-    EXPECT_EQ(json::parse(dry.out)["analysisBlock"], block);
+    EXPECT_EQ(answers["analysis"]["analysisBlock"], block);
 }
 
 TEST(CliDetect, PrintsTheSampleIndexAndDelayOfEveryBeat) {

@@ -220,6 +220,15 @@ TEST(CliSummary, OneLinePerRecordInTimeOrderAndNothingWritten) {
     const auto early = record("201703/09/101530.edf", analysis::SyntheticRhythm::Normal);
     record("201702/28/235959.edf", analysis::SyntheticRhythm::Fast);
     WriteText(records::NoteBesideRecord(early), "after stairs,\r\nslight dizziness\r\n");
+    {
+        // The recorder judged the early strip otherwise: 72 bpm and a waveform finding.
+        auto c = EcgRecord();
+        c.samples = analysis::GenerateSyntheticEcg(
+            analysis::SyntheticStrip(analysis::SyntheticRhythm::Normal, 256, 2));
+        c.measurementHeader[47] = 72;
+        c.measurementHeader[53] = 1;
+        WriteRecord(early, c);
+    }
     const auto before = FileBytes(late);
 
     const RunResult r = RunCli("summary --documents " + ShellQuote(dir.path().string()) +
@@ -228,10 +237,15 @@ TEST(CliSummary, OneLinePerRecordInTimeOrderAndNothingWritten) {
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0],
-              "Date,Time,Model,Heart rate (bpm),Findings,Ectopic beats,NN intervals,"
-              "HR min (bpm),HR mean (bpm),HR max (bpm),Mean RR (ms),SDNN (ms),RMSSD (ms),"
-              "pNN50 (%),Note");
-    EXPECT_EQ(lines[1].rfind("2017-03-09,10:15:30,ECG-02,71,none,none,31,72,72,72,832,", 0), 0u)
+              "Date,Time,Model,Recorder heart rate (bpm),Recorder findings,"
+              "Halvaro analysis heart rate (bpm),Halvaro analysis findings,"
+              "Halvaro analysis ectopic beats,NN intervals,Normal-beat HR min (bpm),"
+              "Normal-beat HR mean (bpm),Normal-beat HR max (bpm),Mean RR (ms),SDNN (ms),"
+              "RMSSD (ms),pNN50 (%),Note");
+    EXPECT_EQ(lines[1].rfind("2017-03-09,10:15:30,ECG-02,72,abnormal waveform,71,none,none,31,72,"
+                             "72,72,832,",
+                             0),
+              0u)
         << lines[1];
     EXPECT_NE(lines[1].find(",\"after stairs, slight dizziness\""), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2].rfind("2017-03-10,08:00:00,ECG-02,", 0), 0u) << lines[2];

@@ -173,6 +173,60 @@ TEST(EcgPagePainter, GridHasMillimetreLinesAndSecondLinesOnlyUpright) {
     EXPECT_EQ(count(column, 740, 2745, 0xFFFAD2F0), 201 - 41);
 }
 
+// Everything a doctor reads beside the trace stays off the grid: a page
+// with every addition, long and in a script of its own, has the same grid
+// and trace pixels as one whose additions are all empty.
+TEST(EcgPagePainter, TheDoctorsLinesLeaveTheTraceAreaAsItIs) {
+    constexpr double kDpi = 300;
+    EcgPage page;
+    page.samplesPerSecond = 128;
+    page.filtered.assign(34 * 128, 0);
+    for (std::size_t i = 0; i < page.filtered.size(); i += 100) page.filtered[i] = 400;
+    page.zoom = 4;  // the tallest calibration pulse and trace
+    EcgPage bare = page;
+
+    page.recorder = records::EcgVerdict{72, {records::EcgFinding::AbnormalWaveform}};
+    page.analysis = records::EcgVerdict{
+        71,
+        {records::EcgFinding::IrregularRhythm, records::EcgFinding::AbnormalRhythm,
+         records::EcgFinding::AbnormalWaveform, records::EcgFinding::UnstableSignal}};
+    page.statistics = analysis::RhythmStatistics{31, 60, 72, 95, 833, 40.5, 22.1, 12.5};
+    page.note = QString(400, QChar(0x0628));  // a long note in Arabic letters
+    page.footer = {3, 12, QDate(2026, 12, 13)};
+    EcgPageTexts full;
+    full.locale = QLocale(QLocale::Arabic);
+    EcgPageTexts empty;
+    empty.verdicts = {};
+    for (QString* text :
+         {&empty.paperSpeedGain, &empty.zoomFactor, &empty.filterZeroPhase, &empty.filterStandard,
+          &empty.filterLowCut, &empty.statisticsLine, &empty.statisticsDetail, &empty.note,
+          &empty.pageOfPages, &empty.printedOn})
+        *text = QString();
+
+    const auto render = [&](const EcgPage& p, const EcgPageTexts& texts) {
+        QImage image(static_cast<int>(210 / 25.4 * kDpi), static_cast<int>(297 / 25.4 * kDpi),
+                     QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(std::lround(kDpi / 0.0254)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(kDpi / 0.0254)));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        EcgPagePainter(texts).Paint(painter, p);
+        return image;
+    };
+    const QImage with = render(page, full);
+    const QImage without = render(bare, empty);
+    const PrintScale s{kDpi, kDpi};
+    // The grid from its top to its bottom line, both lines included.
+    const int top = static_cast<int>(std::floor(s.Y(ecgpage::kGridTop))) - 2;
+    const int bottom = static_cast<int>(std::ceil(s.Y(ecgpage::kGridBottom))) + 2;
+    int differing = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < with.width(); ++x) differing += with.pixel(x, y) != without.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The additions are there: the pages differ elsewhere.
+    EXPECT_NE(with, without);
+}
+
 TEST(EcgPrintValues, HeartRateUserAndRecordingTime) {
     records::RecordTrailer trailer;
     trailer.bytes[47] = 72;
