@@ -56,17 +56,13 @@ Status RunBpReport(const ReportOptions& o) {
     if (!user)
         return MakeError(user.error().code,
                          paths.usersFile().string() + ": " + user.error().message);
-    const config::DataFolder data = config::ReadDataFolder(paths);
-    // Without "SetDataPath.ini" the data folder is the one a first start
-    // would set up; a file that is there but unreadable is an error.
-    if (data.readError && std::filesystem::exists(paths.dataPathFile()))
-        return MakeError(data.readError->code,
-                         paths.dataPathFile().string() + ": " + data.readError->message);
+    const auto dataFolder = config::LookUpDataFolder(paths);
+    if (!dataFolder) return dataFolder.error();
     const std::string first = user->firstName(), last = user->lastName();
     if (!users::ValidateUserName(first, last))
         return MakeError(ErrorCode::InvalidName,
                          "user " + std::to_string(o.userIndex) + " has no usable name");
-    bp::BpDayCache cache(data.folder / records::UserFolderName(first, last) /
+    bp::BpDayCache cache(*dataFolder / records::UserFolderName(first, last) /
                          std::string(records::kBpKindFolder));
 
     EnsureOffscreenGuiApplication();
@@ -126,7 +122,7 @@ void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << TerminalText(o->output) << "\n";
+        PrintLine(std::cout, o->output);
         exitCode = 0;
     });
 }

@@ -38,7 +38,7 @@ Status RunPrintEcg(const PrintOptions& o) {
     auto user = users::ReadUser(paths.usersFile(), o.userIndex);
     if (!user)
         return MakeError(user.error().code,
-                         paths.usersFile().string() + ": " + user.error().message);
+                         TerminalText(paths.usersFile().string() + ": " + user.error().message));
 
     EnsureOffscreenGuiApplication();
     app::LoadLanguageTexts(config::ReadLanguageSetting(paths).languageId);
@@ -53,7 +53,8 @@ Status RunPrintEcg(const PrintOptions& o) {
     QSaveFile file(QString::fromStdString(o.output));
     if (!file.open(QIODevice::WriteOnly))
         return MakeError(ErrorCode::FileUnwritable,
-                         o.output + ": cannot be written: " + file.errorString().toStdString());
+                         TerminalText(o.output + ": cannot be written: " +
+                                      file.errorString().toStdString()));
     const std::vector<std::filesystem::path> records(o.files.begin(), o.files.end());
     ecgview::EcgPrintReport report;
     {
@@ -65,12 +66,13 @@ Status RunPrintEcg(const PrintOptions& o) {
         file.cancelWriting();
         std::string message = "nothing written; these records cannot be printed:";
         for (const ecgview::EcgPrintFailure& f : report.failures)
-            message += "\n  " + f.path.string() + ": " + f.message;
+            message += "\n  " + TerminalText(f.path.string() + ": " + f.message);
         return MakeError(ErrorCode::FileUnreadable, message);
     }
     if (!file.commit())
         return MakeError(ErrorCode::FileUnwritable,
-                         o.output + ": cannot be written: " + file.errorString().toStdString());
+                         TerminalText(o.output + ": cannot be written: " +
+                                      file.errorString().toStdString()));
     return Ok();
 }
 
@@ -94,11 +96,12 @@ void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
             CLI::Range(ecgview::StripViewSettings::kMinZoom, ecgview::StripViewSettings::kMaxZoom));
     cmd->callback([o, &exitCode] {
         if (auto done = RunPrintEcg(*o); !done) {
-            PrintError(done.error().message);
+            // The message's own lines; what came from files is escaped.
+            PrintLines(std::cerr, done.error().message);
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << TerminalText(o->output) << "\n";
+        PrintLine(std::cout, o->output);
         exitCode = 0;
     });
 }

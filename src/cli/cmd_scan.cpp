@@ -175,15 +175,15 @@ int RunScan(const ScanOptions& o) {
 
     // CSV: the tables one after another, a blank line between them.
     const auto print = [&](const TextTable& t) {
-        std::cout << (o.csv ? CsvText(t) : AlignedText(t));
+        PrintTable(std::cout, t, o.csv);
     };
     print(c.windows);
-    std::cout << "\n";
+    PrintLine(std::cout, "");
     print(findings);
-    std::cout << "\n";
+    PrintLine(std::cout, "");
     print(overall);
     if (o.beats) {
-        std::cout << "\n";
+        PrintLine(std::cout, "");
         print(c.beats);
     }
     return 0;

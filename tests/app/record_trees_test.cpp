@@ -141,10 +141,14 @@ TEST_F(RecordTrees, SelectingAnEcgRecordLoadsStoresAndShowsIt) {
     EXPECT_EQ(PictureOf("OK"), Picture::Wave_ic01);
     EXPECT_EQ(PictureOf("Slow"), Picture::Wave_ic02);
 
-    // The note is prepared: created empty, the memo ready for typing.
+    // The memo is ready for typing, but opening wrote no note: only what the
+    // user types is.
+    const fs::path note = fs::path(path).replace_extension(".cmm");
     EXPECT_EQ(main->currentRecordPath(), path);
-    EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".cmm")));
+    EXPECT_FALSE(fs::exists(note));
     EXPECT_TRUE(Child<QPlainTextEdit>("Memo1")->isEnabled());
+    Child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("after stairs"));
+    EXPECT_EQ(testing::FileText(note), "after stairs\r\n");
 
     // The root: no record, the chart empty, the panel grey, the memo shut.
     ecgTree->setCurrentItem(ecgTree->topLevelItem(0));
