@@ -72,7 +72,7 @@ Status RunFilter(const FilterOptions& o) {
             "warning: the chains are made for 128 and 256 samples per second, not {}: {}",
             input->rate,
             chain == DisplayChain::Ecg01ZeroPhase ? "the zero-phase chain gives a flat trace"
-                                                  : "only the low-cut stage runs");
+                                                  : "only the low-cut stage runs"));
 
     auto& samples = input->samples;
     if (chain == DisplayChain::Ecg01ZeroPhase)

@@ -52,9 +52,9 @@ Status RunPrintEcg(const PrintOptions& o) {
     // is in.
     QSaveFile file(QString::fromStdString(o.output));
     if (!file.open(QIODevice::WriteOnly))
-        return MakeError(ErrorCode::FileUnwritable,
-                         TerminalText(o.output + ": cannot be written: " +
-                                      file.errorString().toStdString()));
+        return MakeError(
+            ErrorCode::FileUnwritable,
+            TerminalText(o.output + ": cannot be written: " + file.errorString().toStdString()));
     const std::vector<std::filesystem::path> records(o.files.begin(), o.files.end());
     ecgview::EcgPrintReport report;
     {
@@ -70,9 +70,9 @@ Status RunPrintEcg(const PrintOptions& o) {
         return MakeError(ErrorCode::FileUnreadable, message);
     }
     if (!file.commit())
-        return MakeError(ErrorCode::FileUnwritable,
-                         TerminalText(o.output + ": cannot be written: " +
-                                      file.errorString().toStdString()));
+        return MakeError(
+            ErrorCode::FileUnwritable,
+            TerminalText(o.output + ": cannot be written: " + file.errorString().toStdString()));
     return Ok();
 }
 

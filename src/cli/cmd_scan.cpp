@@ -174,9 +174,7 @@ int RunScan(const ScanOptions& o) {
         overall.rows.push_back({statisticsHeader[i], cells[i].empty() ? "-" : cells[i]});
 
     // CSV: the tables one after another, a blank line between them.
-    const auto print = [&](const TextTable& t) {
-        PrintTable(std::cout, t, o.csv);
-    };
+    const auto print = [&](const TextTable& t) { PrintTable(std::cout, t, o.csv); };
     print(c.windows);
     PrintLine(std::cout, "");
     print(findings);

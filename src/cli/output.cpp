@@ -96,8 +96,8 @@ void PrintTable(std::ostream& out, const TextTable& table, bool csv) {
 
 void PrintResult(std::ostream& out, const nlohmann::ordered_json& value, bool asJson) {
     if (asJson)
-        out << EscapeRemainingControls(value.dump(
-                   2, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+        out << EscapeRemainingControls(
+                   value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
             << '\n';
     else
         PrintKeyValues(out, value, 0);

@@ -21,11 +21,13 @@ const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_
 // A write of another running copy changes its temporary file continually;
 // one untouched this long before our start is no longer being written.
 constexpr std::chrono::seconds kWriterGrace{5};
+constexpr std::chrono::seconds kLongestWrite{60};
 
 std::chrono::system_clock::time_point ChangedAt(const struct stat& st) {
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 std::string EntryTypeReason(mode_t mode) {
@@ -50,16 +52,22 @@ bool IsRecordTemporaryName(std::string_view name) {
     // "." + file name + ".XXXXXX"
     std::string inner(name.substr(1, name.size() - 1 - 7));
     constexpr std::string_view kNote = ".cmm";
-    if (inner.size() > kNote.size() && EqualsIgnoringAsciiCase(
-                                           std::string_view(inner).substr(inner.size() - 4), kNote))
+    if (inner.size() > kNote.size() &&
+        EqualsIgnoringAsciiCase(std::string_view(inner).substr(inner.size() - 4), kNote))
         inner.replace(inner.size() - 4, 4, kRecordExtension);
     return ParseRecordFileName(inner).has_value();
 }
 
 namespace {
 
+// Left before this program started (a download killed a moment ago), or
+// untouched for longer than any write takes (for a program that has been
+// running for hours).
 bool IsStale(const struct stat& st) {
-    return S_ISREG(st.st_mode) && ChangedAt(st) < kProcessStart - kWriterGrace;
+    if (!S_ISREG(st.st_mode)) return false;
+    const auto changed = ChangedAt(st);
+    return changed < kProcessStart - kWriterGrace ||
+           changed < std::chrono::system_clock::now() - kLongestWrite;
 }
 
 }  // namespace

@@ -56,11 +56,11 @@ DayFolderListing ListDayFolder(const std::filesystem::path& dayFolder, RecordKin
 // Whether `name` is a temporary file of one of our record or note rewrites:
 // ".hhmmss.edf.XXXXXX", ".hhmmss_N.edf.XXXXXX" or the same with ".cmm".
 bool IsRecordTemporaryName(std::string_view name);
-// Removes the temporary files of our own pattern in a day folder whose last
-// change lies before this process started (and a few seconds back, so that
-// a write of another copy of the program that is still running is never
-// cut short): a write killed midway leaves one behind, possibly as large as
-// the record. Returns how many were removed.
+// Removes the temporary files of our own pattern in a day folder that no
+// write is still making: last changed before this process started (a few
+// seconds' grace, so that another running copy of the program is never cut
+// short), or more than a minute ago. A write killed midway leaves one
+// behind, possibly as large as the record. Returns how many were removed.
 int RemoveStaleTemporaries(const std::filesystem::path& dayFolder);
 
 }  // namespace halvaro::records

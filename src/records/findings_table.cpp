@@ -68,8 +68,7 @@ std::optional<RecordDay> ParseRecordDay(std::string_view text) {
 }
 
 std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
-                                         std::optional<RecordDay> from,
-                                         std::optional<RecordDay> to,
+                                         std::optional<RecordDay> from, std::optional<RecordDay> to,
                                          std::vector<TreeProblem>* problems) {
     std::vector<RecordRef> refs;
     RecordTree tree = ScanRecordFolder(ecgFolder, RecordKind::Ecg);

@@ -29,8 +29,7 @@ std::optional<RecordDay> ParseRecordDay(std::string_view text);
 // `from` and `to` (both included, either open). What the walk left out
 // (records/day_folder.h) goes to `problems` when given.
 std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
-                                         std::optional<RecordDay> from,
-                                         std::optional<RecordDay> to,
+                                         std::optional<RecordDay> from, std::optional<RecordDay> to,
                                          std::vector<TreeProblem>* problems = nullptr);
 
 // The table for `records` below `ecgFolder`, in the order given. A record

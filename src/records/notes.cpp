@@ -20,8 +20,7 @@ std::filesystem::path NotePathOf(const std::filesystem::path& recordPath) {
 }
 
 Result<std::string> ReadNote(const std::filesystem::path& notePath) {
-    auto content =
-        ReadTextFile(notePath, {.maxBytes = kMaxNoteFileBytes, .followLinks = false});
+    auto content = ReadTextFile(notePath, {.maxBytes = kMaxNoteFileBytes, .followLinks = false});
     if (!content && content.error().code == ErrorCode::FileMissing) return std::string();
     if (!content) return content.error();
     std::string out;

@@ -47,9 +47,9 @@ int HourOfRecordName(std::string_view fileName);
 
 // A record file's name: "hhmmss.edf", or "hhmmss_N.edf" (N from 2, no
 // leading zero) for the N-th record stamped with the same second, ".edf" in
-// lower case as every writer makes it. The time must be one a clock shows: hour below 24, minute and
-// second below 60. Every reader takes its records by this rule; any other
-// name ending in ".edf" is a problem to report, never a reading.
+// lower case as every writer makes it. The time must be one a clock shows: hour below 24, minute
+// and second below 60. Every reader takes its records by this rule; any other name ending in ".edf"
+// is a problem to report, never a reading.
 struct RecordFileName {
     int hour = 0, minute = 0, second = 0;
     int sequence = 1;  // 1 for "hhmmss.edf"

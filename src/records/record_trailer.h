@@ -23,7 +23,6 @@
 
 #include "util/bytes.h"
 #include "util/files.h"
-#include "util/files.h"
 #include "util/result.h"
 
 namespace halvaro::records {

@@ -8,18 +8,18 @@
 #include <QLabel>
 #include <QMenu>
 
-#include <sstream>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <sstream>
 
 #include "app/data_list_tabs.h"
 #include "app/findings_export.h"
-#include "app/message_box.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/record_folder_fixture.h"
 #include "app/record_tree_view.h"
@@ -489,7 +489,8 @@ TEST_F(RecordTrees, TheContextMenuExportsTheFindingsAsCsv) {
         box->reject();
     });
     exportNow();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The findings could not be exported:")))
+        << shown.toStdString();
 }
 
 }  // namespace

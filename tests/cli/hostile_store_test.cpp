@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "cli/cli_support.h"
 #include "config/app_config.h"
@@ -22,7 +27,9 @@ namespace fs = std::filesystem;
 
 const std::string kHostileFirst = "Eve\x1b[31m";
 const std::string kHostileLast = "Mal\nory";
-const std::string kHostileNote = "\x1b]0;owned\x07\x1b[2Jafter stairs\x9b" "1m\x7f";
+const std::string kHostileNote =
+    "\x1b]0;owned\x07\x1b[2Jafter stairs\x9b"
+    "1m\x7f";
 
 struct Entry {
     std::uintmax_t size;
@@ -68,15 +75,17 @@ protected:
         fs::create_directories(paths.applicationFolder);
         // No "SetDataPath.ini": the folder a first start would set up.
         data = paths.applicationFolder / "DATA";
-        for (const auto& [first, last] :
-             {std::pair<std::string, std::string>{"Ada", "Lovelace"}, {kHostileFirst, kHostileLast}}) {
+        const std::vector<std::pair<std::string, std::string>> names = {
+            {"Ada", "Lovelace"}, {kHostileFirst, kHostileLast}};
+        for (const auto& [first, last] : names) {
             users::UserRecord user;
             user.setFirstName(first);
             user.setLastName(last);
             user.setBirthIndexes(80, 0, 0);
             ASSERT_TRUE(users::AppendUser(paths.usersFile(), user));
         }
-        for (const std::string user : {std::string("Ada Lovelace"), kHostileFirst + " " + kHostileLast}) {
+        for (const std::string& user :
+             {std::string("Ada Lovelace"), kHostileFirst + " " + kHostileLast}) {
             const fs::path ecgDay = data / user / "ECG/202612/05";
             const fs::path bpDay = data / user / "BPM/202612/05";
             fs::create_directories(ecgDay);
@@ -142,41 +151,39 @@ TEST_F(HostileStore, EveryReaderEndsCreatesNothingAndPrintsNoControlByte) {
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
         EXPECT_EQ(RawControls(r.out), "") << c.args << "\n" << r.out;
         EXPECT_EQ(RawControls(r.err), "") << c.args << "\n" << r.err;
-        if (c.status != 0) EXPECT_FALSE(r.err.empty()) << c.args;
+        if (c.status != 0) {
+            EXPECT_FALSE(r.err.empty()) << c.args;
+        }
         EXPECT_EQ(Snapshot(data), before) << c.args;
     }
 }
 
 TEST_F(HostileStore, ProblemsAreNamedAndNeverCountedAsReadings) {
-    const RunResult bp =
-        RunCli("bp --data-folder " + ShellQuote(data.string()) +
-               " --user 'Ada Lovelace' --from 2026-12-01 --range month --csv");
+    const RunResult bp = RunCli("bp --data-folder " + ShellQuote(data.string()) +
+                                " --user 'Ada Lovelace' --from 2026-12-01 --range month --csv");
     ASSERT_EQ(bp.status, 0) << bp.err;
     // One reading: the one at 07:00; 991234.edf is no Night reading.
     EXPECT_EQ(std::count(bp.out.begin(), bp.out.end(), '\n'), 2) << bp.out;
-    for (const char* name : {"235952.edf: not a record file: a named pipe",
-                             "235953.edf: too large for a record",
-                             "235954.edf: not a record file: a folder",
-                             "235955.edf: not a record file: a symbolic link",
-                             "991234.edf: not a record name"})
+    for (const char* name :
+         {"235952.edf: not a record file: a named pipe", "235953.edf: too large for a record",
+          "235954.edf: not a record file: a folder",
+          "235955.edf: not a record file: a symbolic link", "991234.edf: not a record name"})
         EXPECT_NE(bp.err.find(name), std::string::npos) << name << "\n" << bp.err;
     // The note's controls arrive escaped, on the reading's one line.
     EXPECT_NE(bp.out.find("\\x1b]0;owned\\x07\\x1b[2Jafter stairs"), std::string::npos) << bp.out;
 
-    const RunResult summary = RunCli("summary --documents " + ShellQuote(docs.string()) +
-                                     " --user-index 0 --csv");
+    const RunResult summary =
+        RunCli("summary --documents " + ShellQuote(docs.string()) + " --user-index 0 --csv");
     ASSERT_EQ(summary.status, 0) << summary.err;
     EXPECT_EQ(std::count(summary.out.begin(), summary.out.end(), '\n'), 2) << summary.out;
-    EXPECT_NE(summary.err.find("991234.edf: not a record name"), std::string::npos)
-        << summary.err;
+    EXPECT_NE(summary.err.find("991234.edf: not a record name"), std::string::npos) << summary.err;
 }
 
 TEST_F(HostileStore, AnUnreadableDayFolderIsAFailureNotAnEmptyDay) {
     const fs::path day = data / "Ada Lovelace/BPM/202612/06";
     WriteText(day, "a file where a day folder belongs");
-    const RunResult r =
-        RunCli("averages --data-folder " + ShellQuote(data.string()) +
-               " --user 'Ada Lovelace' --date 2026-12-06 --period morning --json");
+    const RunResult r = RunCli("averages --data-folder " + ShellQuote(data.string()) +
+                               " --user 'Ada Lovelace' --date 2026-12-06 --period morning --json");
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("Cannot open " + day.string()), std::string::npos) << r.err;
 }

@@ -25,16 +25,16 @@ TEST(RecordFileNames, OnlyClockTimesWithAnOptionalSequenceAreRecords) {
         bool record;
         int hour, sequence;
     } cases[] = {
-        {"000000.edf", true, 0, 1},      {"235959.edf", true, 23, 1},
-        {"101530.EDF", false, 0, 0},     {"101530_2.edf", true, 10, 2},
-        {"101530_17.edf", true, 10, 17}, {"101530_99999.edf", true, 10, 99999},
-        {"991234.edf", false, 0, 0},     {"246000.edf", false, 0, 0},
-        {"236000.edf", false, 0, 0},     {"235960.edf", false, 0, 0},
-        {"101530_1.edf", false, 0, 0},   {"101530_02.edf", false, 0, 0},
-        {"101530_.edf", false, 0, 0},    {"101530_x.edf", false, 0, 0},
+        {"000000.edf", true, 0, 1},         {"235959.edf", true, 23, 1},
+        {"101530.EDF", false, 0, 0},        {"101530_2.edf", true, 10, 2},
+        {"101530_17.edf", true, 10, 17},    {"101530_99999.edf", true, 10, 99999},
+        {"991234.edf", false, 0, 0},        {"246000.edf", false, 0, 0},
+        {"236000.edf", false, 0, 0},        {"235960.edf", false, 0, 0},
+        {"101530_1.edf", false, 0, 0},      {"101530_02.edf", false, 0, 0},
+        {"101530_.edf", false, 0, 0},       {"101530_x.edf", false, 0, 0},
         {"101530_123456.edf", false, 0, 0}, {"10153.edf", false, 0, 0},
-        {"1015301.edf", false, 0, 0},    {"101530.cmm", false, 0, 0},
-        {"10:530.edf", false, 0, 0},     {".edf", false, 0, 0},
+        {"1015301.edf", false, 0, 0},       {"101530.cmm", false, 0, 0},
+        {"10:530.edf", false, 0, 0},        {".edf", false, 0, 0},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseRecordFileName(c.name);
