@@ -5,27 +5,35 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# What building and testing needs.
-BUILD_PACKAGES := cmake ninja-build g++ pkg-config \
+# What building and testing needs. libxkbcommon-dev answers Qt's search for
+# the keyboard library, which otherwise reports "Could NOT find XKB" on
+# every configure run; dpkg-dev gives the build its hardening flags
+# (dpkg-buildflags).
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config dpkg-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libfmt-dev nlohmann-json3-dev libcli11-dev libsamplerate0-dev \
-  libhidapi-dev libudev-dev qt6-base-dev qt6-svg-dev \
+  libhidapi-dev libudev-dev qt6-base-dev qt6-svg-dev libxkbcommon-dev \
   biosig-tools poppler-utils fonts-liberation2
 # The user manual's pictures are drawn at build time, in the program's font
 # (fonts-liberation2 above). Building the Debian package needs these too:
 PACKAGE_PACKAGES := dpkg-dev file
+# The fonts that draw every language table: Latin, Greek and Cyrillic
+# (the program's own font), Chinese, and Arabic. The package depends on the
+# same three.
+FONT_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core
 # What the desktop program needs on top to look right.
-RUN_PACKAGES := fonts-liberation2 fonts-noto-cjk xvfb xauth
-# The GUI tests measure texts of every language at the program's fonts
-# (Latin, Cyrillic, Greek, Arabic and CJK).
-# The package tests build the Debian package and unpack it.
-TEST_PACKAGES := fonts-liberation2 fonts-noto-cjk fonts-dejavu-core $(PACKAGE_PACKAGES)
+RUN_PACKAGES := $(FONT_PACKAGES) xvfb xauth
+# The GUI tests measure texts of every language at the program's fonts, and
+# check that the installed fonts draw every character of every table.
+# The package tests build the Debian package, unpack it, and check it with
+# lintian and appstreamcli.
+TEST_PACKAGES := $(FONT_PACKAGES) $(PACKAGE_PACKAGES) lintian appstream
 
 # Fuzzing needs clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all deps deps-build deps-test deps-package deps-fuzz configure build test run demo \
-  bench package clean test-asan test-tsan fuzz
+  bench package clean test-asan test-tsan fuzz test-downloads
 
 all: build
 
@@ -55,8 +63,9 @@ deps-fuzz:
 deps: deps-build
 	$(call install_missing,$(RUN_PACKAGES))
 
+# Built with the distribution's hardening flags, as the Debian package is.
 configure: deps-build
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHALVARO_HARDENING=ON
 
 build: configure
 	cmake --build $(BUILD_DIR)
@@ -78,6 +87,14 @@ demo: deps build
 package: deps-package build
 	ctest --test-dir $(BUILD_DIR) -L package --output-on-failure
 	@ls $(BUILD_DIR)/package/*.deb
+
+# The download's property test over many more random fault schedules than
+# the test suite runs (DOWNLOAD_RUNS of them, from DOWNLOAD_SEED).
+DOWNLOAD_RUNS ?= 50000
+DOWNLOAD_SEED ?= 23230523
+test-downloads: deps-test build
+	HALVARO_DOWNLOAD_RUNS=$(DOWNLOAD_RUNS) HALVARO_DOWNLOAD_SEED=$(DOWNLOAD_SEED) \
+	  $(BUILD_DIR)/tests/device/device_tests --gtest_filter='DownloadProperty.*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && $$b; done

@@ -40,4 +40,17 @@ void BM_DetectQrs(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectQrs)->Unit(benchmark::kMicrosecond);
 
+// A block at a time, as the scan and `detect` drive it: the same delays.
+void BM_DetectQrsBlock(benchmark::State& state) {
+    const auto samples = GenerateSyntheticEcg(SyntheticStrip(SyntheticRhythm::Normal, 128, 1));
+    std::vector<std::uint16_t> delays(samples.size());
+    for (auto _ : state) {
+        QrsDetector detector;
+        detector.DetectBlock(samples, delays.data());
+        benchmark::DoNotOptimize(delays.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
+}
+BENCHMARK(BM_DetectQrsBlock)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

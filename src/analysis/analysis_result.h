@@ -47,6 +47,17 @@ struct BeatSlot {
 
 using BeatTable = std::array<BeatSlot, kBeatTableSize>;
 
+// Why a recording could not be analysed: the first cause met.
+enum class UnanalysableReason : std::uint8_t {
+    None,
+    Rate,          // a sampling rate the analysis does not know
+    Flat,          // hardly any movement and too few beats
+    FewBeats,      // too few beats found
+    LowAmplitude,  // beats too small to measure
+    Noise,         // too many noisy or too many beats, too little usable signal
+    LongInterval,  // an interval of more than 6 s
+};
+
 struct AnalysisResult {
     std::int16_t meanHeartRate = 0;  // beats per minute; the trailer keeps its low 8 bits
     bool rhythmFinding = false;
@@ -56,6 +67,7 @@ struct AnalysisResult {
     std::uint8_t ectopyGrade = 0;  // 1 none, 2 few, 3 some, 4 many or complex; 0 not graded
     bool unanalysable = false;
     bool unstableSignal = false;
+    UnanalysableReason unanalysableReason = UnanalysableReason::None;
 
     std::int32_t beatCount = 0;      // beats detected; the trailer keeps its low 8 bits
     std::uint8_t analysedCount = 0;  // beats since the first analysed beat (wraps at 200)

@@ -33,6 +33,9 @@ void RhythmAnalyser::ResetAnalysis() {
     s_ = State{};
     detector_.ResetQrsDetector();
     filters_.Reset();
+    windowed_ = false;
+    window_ = WindowContext{};
+    windowBeats_.clear();
 }
 
 void RhythmAnalyser::SetRecording(std::int16_t digitalMinimum, std::int16_t digitalMaximum,
@@ -46,10 +49,48 @@ int RhythmAnalyser::SlotOfAnalysed(int u) const {
     return Wrap(static_cast<long long>(r_.firstAnalysedBeat) + u, kBeatTableSize);
 }
 
-void RhythmAnalyser::AnalyseSample(std::int16_t sample) {
-    State& s = s_;
+std::uint16_t DetectorFeed::Feed(std::int16_t sample) {
+    // The same rules as the analysis applies to its own detector.
     int x = sample;
+    if (x == kMarkerSample) {
+        saturationCount_ = kSaturationSamples;
+        x = 0;
+    } else if (digitalMaximum_ - x < kSaturationMargin || x - digitalMinimum_ < kSaturationMargin) {
+        saturationCount_ = kSaturationSamples;
+    }
+    if (saturationCount_ > 0) {
+        detector_.ResetQrsDetector();
+        --saturationCount_;
+    }
+    if (startSkip_ > 0) {
+        --startSkip_;
+        return 0;
+    }
+    return detector_.DetectQrs(static_cast<std::int16_t>(x));
+}
 
+bool DetectorFeed::Holds(int x) const {
+    return x == kMarkerSample || digitalMaximum_ - x < kSaturationMargin ||
+           x - digitalMinimum_ < kSaturationMargin;
+}
+
+void DetectorFeed::FeedBlock(std::span<const std::int16_t> samples, std::uint16_t* delays) {
+    std::size_t i = 0;
+    while (i < samples.size()) {
+        if (startSkip_ > 0 || saturationCount_ > 0 || Holds(samples[i])) {
+            delays[i] = Feed(samples[i]);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < samples.size() && !Holds(samples[j])) ++j;
+        detector_.DetectBlock(samples.subspan(i, j - i), delays + i);
+        i = j;
+    }
+}
+
+bool RhythmAnalyser::CheckSaturation(int& x) {
+    State& s = s_;
     // Saturated or lost samples hold the detector in reset.
     if (x == kMarkerSample) {
         s.saturationCount = kSaturationSamples;
@@ -60,9 +101,16 @@ void RhythmAnalyser::AnalyseSample(std::int16_t sample) {
     if (s.saturationCount > 0) {
         if (r_.beatCount > 0) r_.recordingClean = false;
         s.recoveryBeats = kRecoveryBeats;
-        detector_.ResetQrsDetector();
         --s.saturationCount;
+        return true;
     }
+    return false;
+}
+
+void RhythmAnalyser::AnalyseSample(std::int16_t sample) {
+    State& s = s_;
+    int x = sample;
+    if (CheckSaturation(x)) detector_.ResetQrsDetector();
 
     // The first second is not fed to the detector.
     std::uint16_t delay = 0;
@@ -70,10 +118,33 @@ void RhythmAnalyser::AnalyseSample(std::int16_t sample) {
         --s.startSkip;
     else
         delay = detector_.DetectQrs(static_cast<std::int16_t>(x));
+    MeasureSample(x, delay);
+}
 
+void RhythmAnalyser::SetWindow(const WindowContext& window) {
+    window_ = window;
+    windowed_ = true;
+    s_.previousReference = window.previousReference;
+    windowBeats_.clear();
+}
+
+void RhythmAnalyser::AnalyseSampleWithDelay(std::int16_t sample, std::uint16_t delay) {
+    int x = sample;
+    CheckSaturation(x);
+    MeasureSample(x, delay);
+}
+
+void RhythmAnalyser::MeasureSample(int x, std::uint16_t delay) {
+    State& s = s_;
     const std::int16_t m =
         filters_.MeasurementFilter(1, filters_.MeasurementFilter(0, static_cast<std::int16_t>(x)));
-    if (s.haveMeasurement) s.movementSum += std::abs(m - s.previousMeasurement);
+    // A window's movement is its own, not its lead-in's.
+    if (s.haveMeasurement && (!windowed_ || r_.sampleCount >= window_.windowStart)) {
+        s.movementSum += std::abs(m - s.previousMeasurement);
+        if (s.movementSamples++ == 0) s.lowestMeasurement = s.highestMeasurement = m;
+        s.lowestMeasurement = std::min<int>(s.lowestMeasurement, m);
+        s.highestMeasurement = std::max<int>(s.highestMeasurement, m);
+    }
     s.previousMeasurement = m;
     s.haveMeasurement = true;
 
@@ -109,13 +180,33 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
     // Step 8: position, interval and measurement.
     const std::int32_t reference = r.sampleCount - delay - 3;
     const std::int16_t rrSamples = Low16(static_cast<long long>(reference) - s.previousReference);
-    s.previousReference = reference;
+    // What measuring changes, for a beat that turns out to lie past the
+    // window and is left out.
+    const std::int16_t measureBaseline = s.measureBaseline;
+    const int negativeBeats = s.negativeBeats, positiveBeats = s.positiveBeats;
+    const int wideAfterShort = s.wideAfterShort;
     BeatMeasurement mb;
     const int peakLag = MeasureBeat(s.ring, s.ringPosition, delay, rrSamples, mb);
+    const auto rPosition =
+        static_cast<std::int32_t>(static_cast<long long>(r.sampleCount) - peakLag - 3);
+    bool ownBeat = false;  // a beat of the window, not of its lead-in
+    if (windowed_) {
+        if (rPosition >= window_.windowEnd) {
+            s.measureBaseline = measureBaseline;
+            s.negativeBeats = negativeBeats;
+            s.positiveBeats = positiveBeats;
+            s.wideAfterShort = wideAfterShort;
+            ++r.sampleCount;
+            return;
+        }
+        ownBeat = rPosition >= window_.windowStart || r.sampleCount >= window_.lateFrom;
+    }
+    s.previousReference = reference;
 
     BeatSlot& beat = r.beats[static_cast<std::size_t>(s.slot)];
-    beat.rPosition = static_cast<std::int32_t>(static_cast<long long>(r.sampleCount) - peakLag - 3);
+    beat.rPosition = rPosition;
     beat.rrMs = Low16(std::min(rrSamples * 1000 / 128, 32000));
+    if (ownBeat) windowBeats_.push_back({reference, rPosition, r.beatCount, beat.rrMs});
     beat.qrsArea = mb.qrsArea;
     beat.qrsWidthMs = mb.qrsWidthMs;
     beat.noiseRatio = mb.noiseRatio;
@@ -150,14 +241,24 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         }
     }
 
-    // Step 11.
+    // Step 11. In a window with a lead-in the detector has long learned:
+    // the analysis starts at the window's first beat and every interval
+    // counts.
     const std::int32_t beatNumber = r.beatCount;
-    if (!s.firstAfter3sSet && reference > 383) {
+    const bool leadIn = windowed_ && window_.afterBeats;
+    if (leadIn) {
+        if (ownBeat && !s.analysisStarted) {
+            s.analysisStarted = true;
+            s.firstAfter3sSet = true;
+            r.firstAnalysedBeat = Low16(beatNumber);
+            r.firstBeatAfter3s = Low16(beatNumber - 1);
+        }
+    } else if (!s.firstAfter3sSet && reference > 383) {
         s.firstAfter3sSet = true;
         r.firstBeatAfter3s = Low16(beatNumber);
     }
-    if (!s.analysisStarted && reference > 256 && !s.unstableNow &&
-        (rrMs >= 500 || reference > 640)) {
+    if (!leadIn && (!windowed_ || ownBeat) && !s.analysisStarted && reference > 256 &&
+        !s.unstableNow && (rrMs >= 500 || reference > 640)) {
         s.analysisStarted = true;
         r.firstAnalysedBeat = Low16(beatNumber);
     }
@@ -201,11 +302,11 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         } else {
             beat.baselineJump = Low16(std::abs(s.previousBaseline - mb.baseline));
             if (clean && jumped && pp > 279) r.waveformFinding = 1;
-            if (beatNumber > r.firstAnalysedBeat + 1 && reference > 896) {
+            if (leadIn || (beatNumber > r.firstAnalysedBeat + 1 && reference > 896)) {
                 if (rrMs < 6001 && rrMs > pauseThresholdSeconds_ * 1000)
                     r.pauseFinding = true;
                 else if (rrMs >= 6001)
-                    r.unanalysable = true;
+                    MarkUnanalysable(UnanalysableReason::LongInterval);
                 s.largestChange = std::max(s.largestChange, std::abs(rrMs - s.previousRrMs));
             }
         }
@@ -242,10 +343,10 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         r.analysedCount = static_cast<std::uint8_t>(r.analysedCount + 1);
         if (r.analysedCount == kBeatTableSize) {
             r.analysedCount = 0;
-            r.unanalysable = true;
+            MarkUnanalysable(UnanalysableReason::Noise);
         }
 
-        if (pp < 18 && ++s.tinyBeats > 10) r.unanalysable = true;
+        if (pp < 18 && ++s.tinyBeats > 10) MarkUnanalysable(UnanalysableReason::LowAmplitude);
         if (pp < 46 && ++s.veryLowBeats > 10) r.veryLowAmplitude = true;
         if (pp < 93 && ++s.lowBeats > 10) {
             r.lowAmplitude = true;

@@ -7,7 +7,10 @@
 namespace halvaro::analysis {
 
 std::vector<std::string> FindingWords(const AnalysisResult& r, int upperRate, int lowerRate) {
-    if (r.unanalysable) return {"not analysable"};
+    if (r.unanalysable) {
+        const std::string why = UnanalysableReasonText(r.unanalysableReason);
+        return {why.empty() ? std::string("not analysable") : "not analysable (" + why + ")"};
+    }
     const struct {
         bool present;
         const char* word;
@@ -25,6 +28,21 @@ std::vector<std::string> FindingWords(const AnalysisResult& r, int upperRate, in
         if (f.present) words.emplace_back(f.word);
     if (words.empty()) words.emplace_back(kNoFinding);
     return words;
+}
+
+std::string UnanalysableReasonText(UnanalysableReason reason) {
+    static const struct {
+        UnanalysableReason reason;
+        const char* text;
+    } kTexts[] = {{UnanalysableReason::Rate, "sampling rate not supported"},
+                  {UnanalysableReason::Flat, "flat signal"},
+                  {UnanalysableReason::FewBeats, "too few beats"},
+                  {UnanalysableReason::LowAmplitude, "amplitude too low"},
+                  {UnanalysableReason::Noise, "too much noise"},
+                  {UnanalysableReason::LongInterval, "an interval over 6 s"}};
+    for (const auto& t : kTexts)
+        if (t.reason == reason) return t.text;
+    return {};
 }
 
 std::string JoinFindings(const std::vector<std::string>& words) {

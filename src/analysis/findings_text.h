@@ -17,7 +17,12 @@ namespace halvaro::analysis {
 inline constexpr int kDefaultUpperRate = 100;
 inline constexpr int kDefaultLowerRate = 60;
 
-// The findings as words in a fixed order: "not analysable" alone, or any of
+// Why the analysis could not analyse a recording, in a few words ("amplitude
+// too low", "flat signal", "too much noise"); empty when no reason is known.
+std::string UnanalysableReasonText(UnanalysableReason reason);
+
+// The findings as words in a fixed order: "not analysable (reason)" alone,
+// or any of
 // "unstable signal", "fast heart rate", "slow heart rate", "pause",
 // "irregular rhythm", "abnormal rhythm", "abnormal waveform"; "none" when
 // there is nothing to report.

@@ -27,15 +27,7 @@ int MedianOf(const std::array<T, N>& values, int n) {
 }  // namespace
 
 void QrsDetector::ResetQrsDetector() {
-    lpX1_ = lpX2_ = 0;
-    lpY1_ = lpY2_ = 0;
-    baseRing_.fill(0);
-    baseSum_ = 0;
-    baseIndex_ = 0;
-    previousBaselineRemoved_ = 0;
-    slopeRing_.fill(0);
-    slopeSum_ = 0;
-    slopeIndex_ = 0;
+    front_ = FrontEnd{};
 
     peakMax_ = 0;
     previous_ = 0;
@@ -63,33 +55,34 @@ void QrsDetector::ResetQrsDetector() {
     firstPeak_ = true;
 }
 
-std::uint16_t QrsDetector::FrontEnd(std::int16_t x) {
+// Inlined into both callers; every operation in the order the stage is
+// defined, so the results are the same to the bit.
+inline std::uint16_t QrsDetector::FrontEnd::Step(std::int16_t x) {
     // Low-pass, -3 dB near 18.5 Hz; the feedback uses the unrounded outputs.
-    const double y = 0.119957522009448 * x + 0.217686098649465 * lpX1_ + 0.119957522009448 * lpX2_ +
-                     0.879997311419857 * lpY1_ - 0.342897225589023 * lpY2_;
-    lpX2_ = lpX1_;
-    lpX1_ = x;
-    lpY2_ = lpY1_;
-    lpY1_ = y;
+    const double y = 0.119957522009448 * x + 0.217686098649465 * lpX1 + 0.119957522009448 * lpX2 +
+                     0.879997311419857 * lpY1 - 0.342897225589023 * lpY2;
+    lpX2 = lpX1;
+    lpX1 = x;
+    lpY2 = lpY1;
+    lpY1 = y;
     const std::int16_t lowPassed = TruncateToSample(y);
 
     // Baseline removal: the sample 8 back minus the mean of the last 16.
-    baseSum_ += lowPassed - baseRing_[static_cast<std::size_t>(baseIndex_)];
-    baseRing_[static_cast<std::size_t>(baseIndex_)] = lowPassed;
-    const int centre = baseRing_[static_cast<std::size_t>((baseIndex_ + 8) % 16)];
-    const std::int16_t baselineRemoved = Low16(centre - baseSum_ / 16);
-    baseIndex_ = (baseIndex_ + 1) % 16;
+    baseSum += lowPassed - baseRing[baseIndex];
+    baseRing[baseIndex] = lowPassed;
+    const int centre = baseRing[(baseIndex + 8) & 15u];
+    const std::int16_t baselineRemoved = Low16(centre - baseSum / 16);
+    baseIndex = (baseIndex + 1) & 15u;
 
-    const std::int16_t slope = Low16(baselineRemoved - previousBaselineRemoved_);
-    previousBaselineRemoved_ = baselineRemoved;
+    const std::int16_t slope = Low16(baselineRemoved - previousBaselineRemoved);
+    previousBaselineRemoved = baselineRemoved;
 
     // Integration over 10 samples of the slope's magnitude.
     const auto magnitude = static_cast<std::uint16_t>(std::abs(static_cast<int>(slope)));
-    const auto at = static_cast<std::size_t>(slopeIndex_);
-    slopeSum_ = slopeSum_ - slopeRing_[at] + magnitude;
-    slopeRing_[at] = magnitude;
-    slopeIndex_ = (slopeIndex_ + 1) % 10;
-    return slopeSum_ > 320000u ? std::uint16_t{32000} : static_cast<std::uint16_t>(slopeSum_ / 10);
+    slopeSum = slopeSum - slopeRing[slopeIndex] + magnitude;
+    slopeRing[slopeIndex] = magnitude;
+    if (++slopeIndex == 10) slopeIndex = 0;
+    return slopeSum > 320000u ? std::uint16_t{32000} : static_cast<std::uint16_t>(slopeSum / 10);
 }
 
 void QrsDetector::SetThreshold() {
@@ -170,9 +163,7 @@ std::uint16_t QrsDetector::ClassifyPeak() {
     return reported;
 }
 
-void QrsDetector::PeriodBookkeeping() {
-    ++periodCount_;
-    if (periodCount_ < (learning_ ? kPeriodLearning : kPeriodDetecting)) return;
+void QrsDetector::PeriodRollover() {
     periodCount_ = 0;
     periodMaxima_[static_cast<std::size_t>(periodIndex_)] = periodMax_;
     if (++periodIndex_ >= kPeriods) {
@@ -200,7 +191,6 @@ void QrsDetector::PeriodBookkeeping() {
 }
 
 std::uint16_t QrsDetector::SearchBack() {
-    if (!(sinceBeat_ > rrLimit_ && searchPeak_ > threshold_ / 2)) return 0;
     if (searchDelay_ < 46) {
         // A candidate close to the last beat: reported, but it does not
         // update the levels.
@@ -220,9 +210,7 @@ std::uint16_t QrsDetector::SearchBack() {
     return AcceptBeat();
 }
 
-std::uint16_t QrsDetector::DetectQrs(std::int16_t sample) {
-    const std::uint16_t m = FrontEnd(sample);
-
+inline std::uint16_t QrsDetector::Decide(std::uint16_t m) {
     // Peak finder.
     ++sinceBeat_;
     if (peakAge_ > 0) ++peakAge_;
@@ -249,13 +237,25 @@ std::uint16_t QrsDetector::DetectQrs(std::int16_t sample) {
         if (--wait_ == 0) reported = ClassifyPeak();
     }
 
-    PeriodBookkeeping();
+    // Period bookkeeping: every 1 s while learning, 10 s after.
+    ++periodCount_;
+    if (periodCount_ >= (learning_ ? kPeriodLearning : kPeriodDetecting)) PeriodRollover();
 
     // A beat found by the search-back replaces one reported above.
-    if (!learning_) {
+    if (!learning_ && sinceBeat_ > rrLimit_ && searchPeak_ > threshold_ / 2) {
         if (const std::uint16_t searched = SearchBack(); searched != 0) reported = searched;
     }
     return reported;
+}
+
+std::uint16_t QrsDetector::DetectQrs(std::int16_t sample) {
+    return Decide(front_.Step(sample));
+}
+
+void QrsDetector::DetectBlock(std::span<const std::int16_t> samples, std::uint16_t* delays) {
+    FrontEnd front = front_;
+    for (std::size_t i = 0; i < samples.size(); ++i) delays[i] = Decide(front.Step(samples[i]));
+    front_ = front;
 }
 
 }  // namespace halvaro::analysis

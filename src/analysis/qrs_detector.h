@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace halvaro::analysis {
 
@@ -31,31 +32,40 @@ public:
     // Feeds one sample; returns 0, or the delay D in samples from the
     // reported beat's reference point to this sample.
     std::uint16_t DetectQrs(std::int16_t sample);
+    // Feeds the samples in turn and writes, for each, what DetectQrs would
+    // return. The same results, several times faster: the front end's
+    // state stays in registers for the whole block.
+    void DetectBlock(std::span<const std::int16_t> samples, std::uint16_t* delays);
 
     bool learning() const { return learning_; }
     int threshold() const { return threshold_; }
 
 private:
-    std::uint16_t FrontEnd(std::int16_t x);
+    // Low-pass, baseline removal, slope and integrator.
+    struct FrontEnd {
+        std::int16_t lpX1 = 0, lpX2 = 0;
+        double lpY1 = 0, lpY2 = 0;
+        std::array<std::int16_t, 16> baseRing{};
+        std::int32_t baseSum = 0;
+        unsigned baseIndex = 0;
+        std::int16_t previousBaselineRemoved = 0;
+        std::array<std::uint16_t, 10> slopeRing{};
+        std::uint32_t slopeSum = 0;
+        unsigned slopeIndex = 0;
+        std::uint16_t Step(std::int16_t x);
+    };
+    // Everything after the front end, for one integrator value.
+    std::uint16_t Decide(std::uint16_t m);
     void UpdateThresholdFromSignal();
     void UpdateThresholdFromNoise();
     void SetThreshold();
     void RecomputeRrLimit();
     std::uint16_t AcceptBeat();
     std::uint16_t ClassifyPeak();
-    void PeriodBookkeeping();
+    void PeriodRollover();
     std::uint16_t SearchBack();
 
-    // Front end.
-    std::int16_t lpX1_ = 0, lpX2_ = 0;
-    double lpY1_ = 0, lpY2_ = 0;
-    std::array<std::int16_t, 16> baseRing_{};
-    std::int32_t baseSum_ = 0;
-    int baseIndex_ = 0;
-    std::int16_t previousBaselineRemoved_ = 0;
-    std::array<std::uint16_t, 10> slopeRing_{};
-    std::uint32_t slopeSum_ = 0;
-    int slopeIndex_ = 0;
+    FrontEnd front_;
 
     // Peak finder and confirmation wait.
     std::uint16_t peakMax_ = 0;

@@ -26,9 +26,36 @@ std::int16_t RecorderUnit(float millivolts) {
 
 constexpr std::int64_t kRecordsPerRead = 256;
 
+// Whether every sample of the stretch has one value. Reads until the first
+// sample that differs, which for a real signal is at once.
+Result<std::optional<std::int16_t>> FlatValue(records::EdfStreamReader& reader, std::size_t channel,
+                                              std::int64_t perRecord, std::int64_t first,
+                                              std::int64_t end) {
+    if (auto s = reader.Seek(first / perRecord); !s) return s.error();
+    std::int64_t position = first / perRecord * perRecord;
+    std::optional<std::int16_t> value;
+    std::vector<std::int16_t> raw;
+    while (position < end) {
+        raw.clear();
+        auto read = reader.Read(channel, 16, raw);
+        if (!read) return read.error();
+        if (*read == 0) break;
+        const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(0, first - position));
+        const auto stop = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(raw.size()), end - position));
+        position += static_cast<std::int64_t>(raw.size());
+        for (std::size_t i = skip; i < stop; ++i) {
+            if (!value) value = raw[i];
+            if (raw[i] != *value) return std::optional<std::int16_t>();
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
-Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowScanner::Sink& sink) {
+Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowScanner::Sink& sink,
+                                     const ScanStarted& started) {
     const std::string name = request.file.string();
     auto reader = records::EdfStreamReader::Open(request.file);
     if (!reader) return reader.error();
@@ -71,19 +98,27 @@ Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowSca
     options.threads = request.threads;
     WindowScanner scanner(options, [&](const WindowOutcome& w) {
         ++summary.windows;
-        if (w.result != nullptr && !w.result->unanalysable) {
-            ++summary.analysedWindows;
-            summary.statistics.AddStrip(*w.result);
-        }
+        if (w.result != nullptr && !w.result->unanalysable) ++summary.analysedWindows;
+        // The statistics run over the beats of the whole stretch, so the
+        // interval into a window's first beat counts as any other.
+        for (const ScanBeat& b : w.beats)
+            summary.statistics.AddBeat(b.beatClass == kClassNormal, b.rrMs);
         sink(w);
     });
+
+    auto flat = FlatValue(*reader, *channel, perRecord, first, end);
+    if (!flat) return flat.error();
+    if (*flat)
+        return MakeError(ErrorCode::InvalidArgument,
+                         fmt::format("{}: channel {} (\"{}\") is a flat line: every sample is {}; "
+                                     "choose another with --channel",
+                                     name, *channel + 1, summary.channelLabel, **flat));
+    if (started) started(summary);
 
     if (auto s = reader->Seek(first / perRecord); !s) return s.error();
     std::int64_t position = first / perRecord * perRecord;  // of raw[0], in the channel
     std::vector<std::int16_t> raw, units;
     std::vector<float> millivolts, resampled;
-    std::int16_t lowest = std::numeric_limits<std::int16_t>::max();
-    std::int16_t highest = std::numeric_limits<std::int16_t>::min();
     // At 256 per second nothing is resampled and a sample's recorder unit
     // depends on its digital value alone: one table lookup per sample.
     const bool direct = std::abs(rate - kForeignRecordingRate) < 1e-9;
@@ -104,11 +139,6 @@ Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowSca
             std::min<std::int64_t>(static_cast<std::int64_t>(raw.size()), end - position));
         position += static_cast<std::int64_t>(raw.size());
         const auto piece = std::span<const std::int16_t>(raw).subspan(skip, stop - skip);
-        const auto [lo, hi] = std::minmax_element(piece.begin(), piece.end());
-        if (lo != piece.end()) {
-            lowest = std::min(lowest, *lo);
-            highest = std::max(highest, *hi);
-        }
         units.resize(piece.size());
         if (direct) {
             for (std::size_t i = 0; i < piece.size(); ++i)
@@ -124,11 +154,6 @@ Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowSca
         }
         scanner.Push(units);
     }
-    if (summary.channelSamples > 0 && lowest == highest)
-        return MakeError(ErrorCode::InvalidArgument,
-                         fmt::format("{}: channel {} (\"{}\") is a flat line: every sample is {}; "
-                                     "choose another with --channel",
-                                     name, *channel + 1, summary.channelLabel, lowest));
     scanner.Finish();
     return summary;
 }

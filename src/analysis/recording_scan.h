@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,9 +41,13 @@ struct ScanSummary {
     RhythmStatisticsAccumulator statistics;
 };
 
-// Calls `sink` for every window in order. A channel that is not ECG-like
-// (annotations, under 100 per second, no scale, a flat line) is an error
-// with a message that says so.
-Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowScanner::Sink& sink);
+// Calls `started` once the channel proved usable, with what is known before
+// the first window (channel, rate, stretch), then `sink` for every window
+// in order. A channel that is not ECG-like (annotations, under 100 per
+// second, no scale, a flat line) is an error with a message that says so,
+// given before anything reaches `started` or `sink`.
+using ScanStarted = std::function<void(const ScanSummary&)>;
+Result<ScanSummary> ScanEdfRecording(const ScanRequest& request, const WindowScanner::Sink& sink,
+                                     const ScanStarted& started = {});
 
 }  // namespace halvaro::analysis

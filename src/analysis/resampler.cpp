@@ -33,7 +33,7 @@ Result<Resampler> Resampler::Create(double inputRate) {
                                      inputRate, kForeignRecordingRate));
     r.state_ = std::make_unique<State>();
     int err = 0;
-    r.state_->src = src_new(SRC_SINC_BEST_QUALITY, 1, &err);
+    r.state_->src = src_new(SRC_SINC_FASTEST, 1, &err);
     if (r.state_->src == nullptr)
         return MakeError(ErrorCode::InvalidArgument,
                          fmt::format("cannot resample: {}", src_strerror(err)));

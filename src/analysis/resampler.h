@@ -1,7 +1,9 @@
 // Conversion of a signal in millivolts to the 256 samples per second every
-// foreign recording is analysed at, with libsamplerate's best sinc
-// converter. Fed in pieces of any size; the output does not depend on how
-// the input is cut.
+// foreign recording is analysed at, with libsamplerate's fastest sinc
+// converter: its pass band reaches 80 % of the lower Nyquist frequency
+// (over 100 Hz from 256 per second) with about 97 dB of stop-band
+// rejection, far more than a QRS complex needs. Fed in pieces of any size;
+// the output does not depend on how the input is cut.
 #pragma once
 
 #include <memory>

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "analysis/analysis_result.h"
 #include "analysis/measurement_filters.h"
@@ -57,6 +59,59 @@ int LocalVariability(const std::int16_t* values, int n, int divisor);
 std::uint8_t GradeEctopyOf(std::span<const std::uint8_t> classes, bool irregularRhythm,
                            bool fastEctopic);
 
+// A window of a longer recording analysed with its context. The analyser is
+// fed from some seconds before the window (the lead-in) to some seconds
+// after it, with the delays of one detector that ran over the whole
+// recording; indices count the samples fed to this analyser from 0.
+//
+// A beat belongs to the window that holds its main peak. Beats before the
+// window are measured, so the first beat of the window has its interval,
+// baseline and shape to compare with, but they are not analysed; beats
+// after the window are left out altogether. A window that starts at the
+// start of the recording has no lead-in: its first beats are judged as a
+// strip's are, because the detector is still learning.
+struct WindowContext {
+    std::int32_t windowStart = 0;  // first sample of the window
+    std::int32_t windowEnd = 0;    // first sample after it
+    // Reference point of the last beat reported before sample 0 (0 when
+    // there was none, as for a strip).
+    std::int32_t previousReference = 0;
+    // Beats reported from this sample on belong to the window even when
+    // their peak lies before it: the window before had stopped listening.
+    std::int32_t lateFrom = INT32_MAX;
+    // A beat was reported before sample 0: the detector has learned and
+    // the first beat of the window has a true interval.
+    bool afterBeats = false;
+};
+
+// The QRS detector as the analysis drives it, for a whole recording at
+// 128 per second: the first second is not fed, and saturated or lost
+// samples hold it in reset. Gives the delay DetectQrs gives, or 0.
+class DetectorFeed {
+public:
+    DetectorFeed(std::int16_t digitalMinimum, std::int16_t digitalMaximum)
+        : digitalMinimum_(digitalMinimum), digitalMaximum_(digitalMaximum) {}
+    std::uint16_t Feed(std::int16_t sample);
+    // The same for each sample in turn, a block at a time where nothing
+    // holds the detector.
+    void FeedBlock(std::span<const std::int16_t> samples, std::uint16_t* delays);
+
+private:
+    bool Holds(int x) const;
+    QrsDetector detector_;
+    int digitalMinimum_, digitalMaximum_;
+    int startSkip_ = 128;
+    int saturationCount_ = 0;
+};
+
+// A beat that belongs to the window, in the analyser's sample indices.
+struct WindowBeat {
+    std::int32_t reference = 0;  // the detector's reference point, which the interval is taken from
+    std::int32_t rPosition = 0;  // the main peak
+    std::int32_t beatNumber = 0;  // its number in the analyser's beat table
+    std::int16_t rrMs = 0;
+};
+
 class RhythmAnalyser {
 public:
     RhythmAnalyser() { ResetAnalysis(); }
@@ -72,6 +127,14 @@ public:
     // One sample at 128 per second.
     void AnalyseSample(std::int16_t sample);
 
+    // Window analysis: set after ResetAnalysis, then fed with
+    // AnalyseSampleWithDelay, which takes the detector's output for the
+    // sample instead of running the analyser's own detector.
+    void SetWindow(const WindowContext& window);
+    void AnalyseSampleWithDelay(std::int16_t sample, std::uint16_t delay);
+    // The beats of the window in order, also beyond what the table holds.
+    const std::vector<WindowBeat>& windowBeats() const { return windowBeats_; }
+
     // Measures the beat the detector reported with delay `delay` in the ring
     // whose newest sample is at `position`; returns the lag of the beat's
     // main peak before that position.
@@ -83,13 +146,20 @@ public:
     // 1..4 from the classes of the analysed beats.
     std::uint8_t GradeEctopy() const;
 
-    // Marks the recording unanalysable without looking at a sample.
-    void MarkUnanalysable() { r_.unanalysable = true; }
+    // Marks the recording unanalysable; the first reason given is kept.
+    void MarkUnanalysable(UnanalysableReason why) {
+        r_.unanalysable = true;
+        if (r_.unanalysableReason == UnanalysableReason::None) r_.unanalysableReason = why;
+    }
 
     const AnalysisResult& result() const { return r_; }
 
 private:
     int SlotOfAnalysed(int u) const;
+    // Saturation bookkeeping of the analysis; true while the detector is
+    // held in reset. Replaces a marker sample by 0.
+    bool CheckSaturation(int& x);
+    void MeasureSample(int x, std::uint16_t delay);
     void RecordBeat(std::uint16_t delay);
     void CloseCleanRun();
 
@@ -104,6 +174,10 @@ private:
     QrsDetector detector_;
     MeasurementFilters filters_;
 
+    bool windowed_ = false;  // a window with context, not a strip
+    WindowContext window_;
+    std::vector<WindowBeat> windowBeats_;
+
     // Everything below is cleared by ResetAnalysis.
     struct State {
         // Measurement ring and signal state.
@@ -112,6 +186,8 @@ private:
         bool haveMeasurement = false;
         std::int16_t previousMeasurement = 0;
         std::int64_t movementSum = 0;
+        std::int64_t movementSamples = 0;                   // samples whose movement was summed
+        int lowestMeasurement = 0, highestMeasurement = 0;  // over the same samples
         std::int32_t slowAccumulator = 0;
         int slowTick = 0;
         std::array<std::int32_t, 12> slowRing{};

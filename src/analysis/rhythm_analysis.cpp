@@ -10,7 +10,7 @@ AnalysisResult AnalyseRecording(const AnalysisInput& input) {
     // The analysis knows 128 and 256 samples per second; any other rate
     // leaves the recording unanalysed, with no beats.
     if (input.samplesPerSecond != 128 && input.samplesPerSecond != 256) {
-        analyser.MarkUnanalysable();
+        analyser.MarkUnanalysable(UnanalysableReason::Rate);
         return analyser.result();
     }
     // At 256 per second every second sample is taken, without filtering.

@@ -70,12 +70,18 @@ void RhythmAnalyser::ClassifyRhythm() {
 
     // 1. Too few beats to say anything.
     if (n < 10) {
-        r.unanalysable = true;
+        // Too few beats: in a signal that hardly moves (under 8 units, about
+        // 0.07 mV), in one too small for a beat to stand out (under the
+        // low-amplitude limit), or for some other cause.
+        const int range = s.highestMeasurement - s.lowestMeasurement;
+        MarkUnanalysable(range < 8    ? UnanalysableReason::Flat
+                         : range < 93 ? UnanalysableReason::LowAmplitude
+                                      : UnanalysableReason::FewBeats);
         return;
     }
 
     // 2, 3. Weak and noisy; moving.
-    if (s.lowAmplitudeSeen && s.noisyBeats > 20) r.unanalysable = true;
+    if (s.lowAmplitudeSeen && s.noisyBeats > 20) MarkUnanalysable(UnanalysableReason::Noise);
     const bool movementUnstable = s.movementSum * 128 / 6324 > 7900;
     if (movementUnstable) {
         r.unstableSignal = true;
@@ -342,7 +348,7 @@ void RhythmAnalyser::ClassifyRhythm() {
 
     // 14. Heart rate.
     if (rateCount == 0)
-        r.unanalysable = true;
+        MarkUnanalysable(UnanalysableReason::Noise);
     else
         r.meanHeartRate = Low16(rateSum / rateCount);
 
@@ -517,8 +523,8 @@ void RhythmAnalyser::ClassifyRhythm() {
     // 24, 25.
     const bool anyFinding =
         r.irregularRhythm || r.rhythmFinding || r.waveformFinding != 0 || r.pauseFinding;
-    if (anyFinding && r.veryLowAmplitude) r.unanalysable = true;
-    if (usableTime < 10000) r.unanalysable = true;
+    if (anyFinding && r.veryLowAmplitude) MarkUnanalysable(UnanalysableReason::LowAmplitude);
+    if (usableTime < 10000) MarkUnanalysable(UnanalysableReason::Noise);
     if (usableTime < 17000) r.unstableSignal = true;
 
     // 26.

@@ -11,26 +11,42 @@ constexpr std::int32_t kLongestTrustedIntervalMs = 2999;
 constexpr std::int32_t kSuccessiveDifferenceMs = 50;
 }  // namespace
 
+void RhythmStatisticsAccumulator::AddInterval(std::int32_t rr) {
+    if (count_ == 0) {
+        shortest_ = longest_ = rr;
+    } else {
+        shortest_ = std::min(shortest_, rr);
+        longest_ = std::max(longest_, rr);
+    }
+    ++count_;
+    sum_ += rr;
+    sumOfSquares_ += static_cast<std::int64_t>(rr) * rr;
+    rateSum_ += 60000.0 / rr;
+}
+
+void RhythmStatisticsAccumulator::AddDifference(std::int64_t d) {
+    ++differences_;
+    differenceSquares_ += d * d;
+    if (d > kSuccessiveDifferenceMs || d < -kSuccessiveDifferenceMs) ++differencesAbove50_;
+}
+
 void RhythmStatisticsAccumulator::AddRun(std::span<const std::int32_t> intervalsMs) {
     for (std::size_t i = 0; i < intervalsMs.size(); ++i) {
-        const std::int32_t rr = intervalsMs[i];
-        if (count_ == 0) {
-            shortest_ = longest_ = rr;
-        } else {
-            shortest_ = std::min(shortest_, rr);
-            longest_ = std::max(longest_, rr);
-        }
-        ++count_;
-        sum_ += rr;
-        sumOfSquares_ += static_cast<std::int64_t>(rr) * rr;
-        rateSum_ += 60000.0 / rr;
-        if (i > 0) {
-            const std::int64_t d = rr - intervalsMs[i - 1];
-            ++differences_;
-            differenceSquares_ += d * d;
-            if (d > kSuccessiveDifferenceMs || d < -kSuccessiveDifferenceMs) ++differencesAbove50_;
-        }
+        AddInterval(intervalsMs[i]);
+        if (i > 0) AddDifference(intervalsMs[i] - intervalsMs[i - 1]);
     }
+}
+
+void RhythmStatisticsAccumulator::AddBeat(bool normal, std::int32_t rrMs) {
+    const bool qualifies =
+        normal && previousNormal_ && rrMs > 0 && rrMs <= kLongestTrustedIntervalMs;
+    if (qualifies) {
+        AddInterval(rrMs);
+        if (previousQualified_) AddDifference(rrMs - previousRr_);
+    }
+    previousNormal_ = normal;
+    previousQualified_ = qualifies;
+    previousRr_ = rrMs;
 }
 
 void RhythmStatisticsAccumulator::AddStrip(const AnalysisResult& r) {

@@ -41,12 +41,19 @@ public:
     // The qualifying intervals of one analysed strip or window.
     void AddStrip(const AnalysisResult& result);
     void Add(const RhythmStatisticsAccumulator& other);
+    // The next beat of one continuous sequence of beats: its interval
+    // qualifies when it and the beat before it are normal and the interval
+    // lies in the trusted range.
+    void AddBeat(bool normal, std::int32_t rrMs);
 
     // Nothing when fewer than kMinimumStatisticsIntervals qualified.
     std::optional<RhythmStatistics> Statistics() const;
     std::int64_t intervalCount() const { return count_; }
 
 private:
+    void AddInterval(std::int32_t rrMs);
+    void AddDifference(std::int64_t differenceMs);
+
     std::int64_t count_ = 0;
     std::int64_t sum_ = 0;
     std::int64_t sumOfSquares_ = 0;
@@ -55,6 +62,10 @@ private:
     std::int64_t differences_ = 0;
     std::int64_t differenceSquares_ = 0;
     std::int64_t differencesAbove50_ = 0;
+    // The beat sequence of AddBeat.
+    bool previousNormal_ = false;
+    bool previousQualified_ = false;
+    std::int32_t previousRr_ = 0;
 };
 
 std::optional<RhythmStatistics> RhythmStatisticsOf(const AnalysisResult& result);

@@ -38,8 +38,6 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     };
     lblCopyright = makeLine("lblCopyright", 99);
     lblLicence = makeLine("lblLicence", 138);
-    lblSource = makeLine("lblSource", 153);
-    lblSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     btnOK = new QPushButton(this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -57,7 +55,6 @@ void TAbout::FormCreate() {
     lblVersionNumber->setText(QString::fromLatin1(kSoftwareVersion));
     lblCopyright->setText(QString::fromUtf8(kCopyright));
     lblLicence->setText(Text(TextKey::TextLicence).arg(QString::fromLatin1(kLicence)));
-    lblSource->setText(Text(TextKey::TextSourceCode).arg(QString::fromLatin1(kSourceLocation)));
     btnOK->setText(Text(TextKey::TextOk));
 }
 

@@ -1,5 +1,5 @@
-// The About window: the program's version, its copyright and licence, where
-// its source lives, and an OK button.
+// The About window: the program's version, its copyright and licence, and an
+// OK button.
 #pragma once
 
 #include <QDialog>
@@ -10,7 +10,6 @@ class QLabel;
 class QPushButton;
 
 namespace halvaro::app {
-
 
 class TAbout : public QDialog {
     Q_OBJECT
@@ -28,7 +27,6 @@ private:
     QLabel* lblVersionNumber;
     QLabel* lblCopyright;
     QLabel* lblLicence;
-    QLabel* lblSource;
     QPushButton* btnOK;
 };
 

@@ -8,8 +8,7 @@ inline constexpr const char* kSoftwareVersion = "2.20.35";
 // What the About window says of the program's origin and terms.
 inline constexpr const char* kCopyright = "\u00A9 2026 The Halvaro developers";
 inline constexpr const char* kLicence = "GPL-3.0-or-later";
-// Where the source lives. The program has no public home yet: this is a
-// placeholder address, to be replaced by the project page once there is one.
-inline constexpr const char* kSourceLocation = "https://example.org/halvaro";
+// The program has no public home page yet, so the About window names none
+// rather than showing an address that leads nowhere.
 
 }  // namespace halvaro::app

@@ -81,7 +81,7 @@ QLabel[tabText="true"][current="true"] { color: #1F6F8B; font-weight: bold; }
 QTreeWidget, QPlainTextEdit, QListWidget { background: #FFFFFF; border: 1px solid #D8E0E5; }
 QPlainTextEdit:disabled { background: #F7F9FA; }
 QLabel[splashText="true"] { color: #2F3B43; }
-#lblCopyright, #lblLicence, #lblSource { font-size: 11px; color: #3F4D56; }
+#lblCopyright, #lblLicence { font-size: 11px; color: #3F4D56; }
 #DatePicker { border: 1px solid #8FA3AE; background: #FFFFFF; }
 )") + WhoStyles();
 }

@@ -1,5 +1,7 @@
 #include "app/data_list_tabs.h"
 
+#include <QKeyEvent>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -24,6 +26,8 @@ DataListTabs::DataListTabs(QWidget* parent) : QWidget(parent) {
     }
     pages_ = new QStackedWidget(this);
     setCursor(Qt::ArrowCursor);
+    // The tabs are reached with Tab; the arrow keys and Space switch them.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void DataListTabs::addPage(QWidget* page) {
@@ -40,6 +44,7 @@ void DataListTabs::setCurrentIndex(int index) {
         text->style()->unpolish(text);
         text->style()->polish(text);
     }
+    ShowFocus();
     emit currentChanged(index);
 }
 
@@ -62,6 +67,39 @@ void DataListTabs::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void DataListTabs::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Space:
+            setCurrentIndex(1 - current_);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void DataListTabs::focusInEvent(QFocusEvent* event) {
+    ShowFocus();
+    QWidget::focusInEvent(event);
+}
+
+void DataListTabs::focusOutEvent(QFocusEvent* event) {
+    ShowFocus();
+    QWidget::focusOutEvent(event);
+}
+
+void DataListTabs::ShowFocus() {
+    // The keyboard's place: the current tab's text underlined.
+    const QLabel* current = current_ == 0 ? firstText_ : secondText_;
+    for (QLabel* text : {firstText_, secondText_}) {
+        QFont f = text->font();
+        f.setUnderline(hasFocus() && text == current);
+        text->setFont(f);
+    }
 }
 
 void DataListTabs::resizeEvent(QResizeEvent* event) {

@@ -11,7 +11,6 @@ class QStackedWidget;
 
 namespace halvaro::app {
 
-
 class DataListTabs : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +31,12 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ShowFocus();
     PictureView* strip_;
     QLabel* firstText_;
     QLabel* secondText_;

@@ -14,11 +14,17 @@
 
 int main(int argc, char** argv) {
     using namespace halvaro::app;
+    // --help, --version and a command line that cannot be used are answered
+    // before the application object, which needs a display.
+    if (const auto answer = AnswerWithoutWindows(argc, argv)) {
+        std::fputs(answer->text.toLocal8Bit().constData(), answer->status == 0 ? stdout : stderr);
+        return answer->status;
+    }
     HalvaroApplication app(argc, argv);
 
     const ParsedStartupOptions parsed = ParseStartupOptions(QCoreApplication::arguments());
-    if (parsed.helpRequested) {
-        std::printf("%s", qPrintable(parsed.usage));
+    if (parsed.helpRequested || parsed.versionRequested) {
+        std::printf("%s", qPrintable(parsed.helpRequested ? parsed.usage : VersionText()));
         return 0;
     }
     if (!parsed.options) {

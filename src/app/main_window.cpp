@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/app_folder_check.h"
 #include "app/ble/sniffer_form.h"
 #include "app/bp_print_flow.h"
 #include "app/busy_cursor.h"
@@ -29,9 +30,12 @@
 #include "app/help_document.h"
 #include "app/language_window.h"
 #include "app/login_window.h"
+#include "app/main_shortcuts.h"
+#include "app/main_window_layout.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/placeholder_panel.h"
+#include "app/record_removal.h"
 #include "app/record_tree_view.h"
 #include "app/rhythm_statistics_text.h"
 #include "app/settings/settings_form.h"
@@ -46,47 +50,26 @@
 #include "ecgview/strip_panel.h"
 #include "records/notes.h"
 #include "records/record_naming.h"
+#include "users/user_lookup.h"
 #include "util/contrast.h"
 #include "util/files.h"
 #include "util/text.h"
+#include "widgets/anchor_layout.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace halvaro::app {
 
 namespace {
 
-constexpr int kClientWidth = 1022, kClientHeight = 641;
-constexpr int kDataListWidth = 246, kDataListHeight = 524;
-constexpr int kDataListHeaderHeight = 28;
-constexpr int kNoteHeaderHeight = 24;
-constexpr int kNotePanelDesignHeight = 203;
 constexpr int kNotePanelOpenHeight = 200;
 constexpr int kStatusPollEvery = 5;  // ticks of 100 ms
 constexpr int kWorkerPollMilliseconds = 700;
 // The status strip's background, against which its texts are made to read.
 constexpr std::uint32_t kStatusBackground = 0xFFFFFF;
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-PictureView* MakePicture(QWidget* parent, const char* name, std::optional<Picture> picture,
-                         QRect geometry) {
-    auto* view = new PictureView(picture, parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(geometry);
-    return view;
-}
-
-PictureButton* MakeButton(QWidget* parent, const char* name, ButtonPictures pictures,
-                          QRect geometry) {
-    auto* button = new PictureButton(pictures, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 QString Path(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
@@ -124,13 +107,15 @@ SettingsWindow SettingsWindowFor(int modelCode) {
 TECGMain::TECGMain(StartupOptions options, std::unique_ptr<DeviceLink> link, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), link_(std::move(link)) {
     setObjectName(QStringLiteral("TECGMain"));
-    setFixedSize(kClientWidth, kClientHeight);
-    // A fixed window: it can be minimised and closed, not maximised.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    resize(kMainWindowDesignSize);
     setWindowTitle(Text(TextKey::TextCaption));
     BuildLayout();
+    // From the design places the controls follow the window's size.
+    LayOutMainWindow(this)->setPlaced([this] { LayoutNotePanel(pnlMemo->height()); });
+    InstallMainShortcuts(
+        this, [this] { tabDataList->setCurrentIndex(1 - tabDataList->currentIndex()); },
+        [this] { close(); });
+    SetReadingTabOrder(this);
     CentreOnScreen(this);
 
     // Device arrival and removal reach the worker through the link's own
@@ -153,248 +138,6 @@ TECGMain::~TECGMain() {
     for (QObject* sender : {static_cast<QObject*>(DataList), static_cast<QObject*>(bpDataList),
                             static_cast<QObject*>(Memo1)})
         sender->disconnect(this);
-}
-
-// --- layout ------------------------------------------------------------
-
-void TECGMain::BuildLayout() {
-    bgImage = MakePicture(this, "bgImage", Picture::main_bg, {-2, -26, 1024, 667});
-
-    const QRect viewRect(8, 3, 761, 521);
-    pnlECG = new ecgview::EcgStripPanel(this);
-    pnlECG->setGeometry(viewRect);
-    // The three BP panels (pnlBPTrend, pnlBPStatistic, pnlBPWho) and the
-    // averages window, hidden until the BP tab shows.
-    bpViews_ = new bpview::BpViews(this, viewRect);
-    bpViews_->SetErrorReporter([this](const QString& text) {
-        if (messageBox_)
-            messageBox_->ShowMessageBox(text, TMessageBoxForm::kError, TMessageBoxForm::kOkOnly);
-    });
-
-    BuildDataList();
-    BuildStatusStrip();
-    BuildFunctionButtons();
-
-    RecordDataLabel = MakeLabel(this, "RecordDataLabel", {31, 541, 110, 16});
-    RecordDate = MakeLabel(this, "RecordDate", {150, 541, 200, 16});
-    languageBtn = MakeButton(this, "languageBtn", {Picture::lang1, Picture::lang3, Picture::lang2},
-                             {664, 536, 41, 25});
-    // These captions hug the picture beside them whatever the direction of
-    // their text: right-to-left text would otherwise mirror the alignment.
-    Label1 = MakeLabel(this, "Label1", {708, 541, 58, 16});
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-    ConnLabe = MakeLabel(this, "ConnLabe", {768, 541, 179, 16});
-    ConnLabe->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    imgUsb = MakePicture(this, "imgUsb", Picture::usb_x, {953, 542, 22, 15});
-    imgBLE = MakePicture(this, "imgBLE", Picture::ble_off, {977, 539, 21, 21});
-    imgBLE->hide();
-    imgBLE->setCursor(Qt::PointingHandCursor);
-    lblDemoNotice = MakeLabel(this, "lblDemoNotice", {300, 541, 356, 16});
-    lblDemoNotice->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    lblDemoNotice->hide();
-
-    connect(languageBtn, &PictureButton::clicked, this, &TECGMain::languageBtnClick);
-    // The ECG panel's bare background answers like the language button
-    // (pressed and left: see eventFilter).
-    connect(pnlECG, &ecgview::EcgStripPanel::backgroundClicked, this, &TECGMain::languageBtnClick);
-    connect(pnlECG, &ecgview::EcgStripPanel::backgroundMouseMoved, languageBtn,
-            &PictureButton::showHoverPicture);
-    pnlECG->installEventFilter(this);
-    connect(imgBLE, &PictureView::clicked, this, &TECGMain::imgBLEClick);
-}
-
-void TECGMain::BuildDataList() {
-    pnlDataList = new QWidget(this);
-    pnlDataList->setObjectName(QStringLiteral("pnlDataList"));
-    pnlDataList->setGeometry(771, 4, kDataListWidth, kDataListHeight);
-
-    DataListLabel = MakeLabel(pnlDataList, "DataListLabel", {10, 0, 226, kDataListHeaderHeight});
-
-    tabDataList = new DataListTabs(pnlDataList);
-    tabDataList->setObjectName(QStringLiteral("tabDataList"));
-    tiECG = new QWidget;
-    tiECG->setObjectName(QStringLiteral("tiECG"));
-    tiBP = new QWidget;
-    tiBP->setObjectName(QStringLiteral("tiBP"));
-    // The record trees: until the login fills them each holds only its root.
-    auto makeTree = [this](QWidget* page, const char* name, void (TECGMain::*select)()) {
-        auto* tree = new QTreeWidget(page);
-        tree->setObjectName(QString::fromLatin1(name));
-        tree->setHeaderHidden(true);
-        tree->setIconSize(QSize(16, 16));
-        tree->setGeometry(0, 0, kDataListWidth, 400);
-        FillRecordTree(tree, Text(TextKey::TextDataRoot), {});
-        connect(tree, &QTreeWidget::currentItemChanged, this, select);
-        connect(tree, &QTreeWidget::itemChanged, this, &TECGMain::DataListItemChanged);
-        return tree;
-    };
-    DataList = makeTree(tiECG, "DataList", &TECGMain::DataListClick);
-    bpDataList = makeTree(tiBP, "bpDataList", &TECGMain::bpDataListClick);
-    // Its context menu exports the findings of the user's ECG records.
-    new FindingsExport(
-        DataList, [this] { return session_.userFolder() / std::string(records::kEcgKindFolder); },
-        [this](const QString& text) {
-            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
-        });
-    tabDataList->addPage(tiECG);
-    tabDataList->addPage(tiBP);
-    connect(tabDataList, &DataListTabs::currentChanged, this, &TECGMain::tabDataListChange);
-
-    pnlMemo = new QWidget(pnlDataList);
-    pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
-    FileInfoImage = new QWidget(pnlMemo);
-    FileInfoImage->setObjectName(QStringLiteral("FileInfoImage"));
-    FileInfoImage->setGeometry(0, 0, kDataListWidth, kNoteHeaderHeight);
-    RecordInfoLabel = MakeLabel(pnlMemo, "RecordInfoLabel", {10, 0, 200, kNoteHeaderHeight});
-    CtlImg = MakePicture(pnlMemo, "CtlImg", Picture::Tree_tit_ic01,
-                         {kDataListWidth - 26, (kNoteHeaderHeight - 16) / 2, 16, 16});
-    CtlImg->setCursor(Qt::PointingHandCursor);
-    connect(CtlImg, &PictureView::clicked, this, &TECGMain::CtlImgClick);
-    Memo1 = new QPlainTextEdit(pnlMemo);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    // Enabled when a record is selected; its note is saved as it is typed.
-    Memo1->setEnabled(false);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TECGMain::Memo1Change);
-    LayoutNotePanel(kNotePanelDesignHeight);
-}
-
-void TECGMain::LayoutNotePanel(int height) {
-    pnlMemo->setGeometry(0, kDataListHeight - height, kDataListWidth, height);
-    Memo1->setGeometry(0, kNoteHeaderHeight + 1, kDataListWidth,
-                       std::max(0, height - kNoteHeaderHeight - 1));
-    Memo1->setVisible(height > kNoteHeaderHeight + 1);
-    const int tabTop = kDataListHeaderHeight + 2;
-    tabDataList->setGeometry(0, tabTop, kDataListWidth, kDataListHeight - height - tabTop - 4);
-    for (QTreeWidget* tree : {DataList, bpDataList})
-        tree->resize(kDataListWidth, tabDataList->height() - DataListTabs::kTabHeight);
-}
-
-void TECGMain::BuildStatusStrip() {
-    pnlStatus = new QWidget(this);
-    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
-    pnlStatus->setGeometry(15, 568, 649, 57);
-
-    pnlHR = new QWidget(pnlStatus);
-    pnlHR->setObjectName(QStringLiteral("pnlHR"));
-    pnlHR->setGeometry(0, 0, 329, 57);
-    HRLabel = MakeLabel(pnlHR, "HRLabel", {20, 2, 140, 16});
-    HRLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    HeartRate = MakeLabel(pnlHR, "HeartRate", {171, 15, 0, 0});
-    HeartRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label4 = MakeLabel(pnlHR, "Label4", {203, 38, 60, 16});
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    UnstableImg = MakeLabel(pnlHR, "UnstableImg", {27, 27, 72, 14});
-    UnstableImg->hide();
-
-    pnlBP = new QWidget(pnlStatus);
-    pnlBP->setObjectName(QStringLiteral("pnlBP"));
-    pnlBP->setGeometry(0, 0, 329, 57);
-    pnlBP->hide();
-    struct BpColumn {
-        QLabel** caption;
-        const char* captionName;
-        QLabel** value;
-        const char* valueName;
-        QLabel** unit;
-        const char* unitName;
-    };
-    const BpColumn columns[] = {
-        {&sysLabel, "sysLabel", &lblSys, "lblSys", &mmHgLabel1, "mmHgLabel1"},
-        {&diaLabel, "diaLabel", &lblDia, "lblDia", &mmHgLabel2, "mmHgLabel2"},
-        {&pulseLabel, "pulseLabel", &lblPulse, "lblPulse", &bpmLabel, "bpmLabel"},
-    };
-    int x = 16;
-    for (const BpColumn& c : columns) {
-        *c.caption = MakeLabel(pnlBP, c.captionName, {x, 2, 90, 16});
-        // Three digits fill the value; the unit keeps room for the longest
-        // unit text of the languages ("мм рт.ст.").
-        *c.value = MakeLabel(pnlBP, c.valueName, {x, 18, 52, 34});
-        (*c.value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        (*c.value)->setProperty("bpValue", true);
-        *c.unit = MakeLabel(pnlBP, c.unitName, {x + 54, 34, 50, 16});
-        x += 104;
-    }
-
-    struct Icon {
-        PictureView** view;
-        const char* name;
-        Picture inactive;
-    };
-    const Icon icons[] = {
-        {&OK, "OK", Picture::Wave_ic01},         {&Slow, "Slow", Picture::Wave_ic02},
-        {&Fast, "Fast", Picture::Wave_ic03},     {&Pause, "Pause", Picture::Wave_ic04},
-        {&Rhythm, "Rhythm", Picture::Wave_ic05}, {&Waveform, "Waveform", Picture::Wave_ic06},
-    };
-    int left = 332;
-    for (const Icon& icon : icons) {
-        *icon.view = MakePicture(pnlStatus, icon.name, icon.inactive, {left, 15, 43, 25});
-        (*icon.view)->setFit(PictureView::Fit::Centre);
-        left += 51;
-    }
-    lblRhythmStatistics = MakeLabel(pnlStatus, "lblRhythmStatistics", {268, 41, 369, 14});
-    lblRhythmStatistics->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    // Why the record selected cannot be shown; in place of the heart rate
-    // or the BP values while it shows.
-    lblRecordProblem = MakeLabel(pnlStatus, "lblRecordProblem", {20, 2, 305, 53});
-    lblRecordProblem->setWordWrap(true);
-    lblRecordProblem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblRecordProblem->hide();
-}
-
-void TECGMain::BuildFunctionButtons() {
-    pnlFunc = new QWidget(this);
-    pnlFunc->setObjectName(QStringLiteral("pnlFunc"));
-    pnlFunc->setGeometry(679, 565, 329, 57);
-
-    struct Button {
-        PictureButton** button;
-        const char* name;
-        ButtonPictures pictures;
-        int left;
-        void (TECGMain::*click)();
-    };
-    const Button buttons[] = {
-        {&imgUser,
-         "imgUser",
-         {Picture::account, Picture::account_2, Picture::account_3},
-         12,
-         &TECGMain::imgUserClick},
-        {&imgDownload,
-         "imgDownload",
-         {Picture::download, Picture::download_2, Picture::download_3},
-         60,
-         &TECGMain::imgDownloadClick},
-        {&imgSettings,
-         "imgSettings",
-         {Picture::setting, Picture::setting_2, Picture::setting_3},
-         106,
-         &TECGMain::imgSettingsClick},
-        {&imgPrint,
-         "imgPrint",
-         {Picture::printer, Picture::printer_2, Picture::printer_3},
-         154,
-         &TECGMain::imgPrintClick},
-        {&imgHelp,
-         "imgHelp",
-         {Picture::help, Picture::help_2, Picture::help_3},
-         201,
-         &TECGMain::imgHelpClick},
-        {&imgAbout,
-         "imgAbout",
-         {Picture::about, Picture::about_2, Picture::about_3},
-         242,
-         &TECGMain::imgAboutClick},
-        {&imgDel,
-         "imgDel",
-         {Picture::delete_, Picture::delete_2, Picture::delete_3},
-         283,
-         &TECGMain::imgDelClick},
-    };
-    for (const Button& b : buttons) {
-        *b.button = MakeButton(pnlFunc, b.name, b.pictures, {b.left, 11, 40, 40});
-        connect(*b.button, &PictureButton::clicked, this, b.click);
-    }
 }
 
 void TECGMain::UpdateCaption() {
@@ -439,6 +182,14 @@ void TECGMain::ApplyLanguage(int languageId) {
     UpdateCaption();
     ApplyPictureToolTips(this);
     UpdateEmptyChartText();
+    // Names for screen readers where a control shows no words of its own.
+    DataList->setAccessibleName(Text(TextKey::TextDataList) + QLatin1Char(' ') +
+                                Text(TextKey::TextEcgTab));
+    bpDataList->setAccessibleName(Text(TextKey::TextDataList) + QLatin1Char(' ') +
+                                  Text(TextKey::TextBpTab));
+    tabDataList->setAccessibleName(Text(TextKey::TextDataList));
+    Memo1->setAccessibleName(Text(TextKey::TextMeasurementNote));
+    if (bleWindow_) bleWindow_->ApplyTexts();
 
     ShowRecordDate(RecordDate->text());
     // The result panel belongs to the ECG tab; the BP tab shows its icons
@@ -474,18 +225,30 @@ bool TECGMain::FormCreate() {
         qWarning("%s", made.error().message.c_str());
     // 5. Language; a file that does not hold a number gives English and is
     // left as it is until a language is chosen.
-    const config::LanguageSetting language = config::ReadLanguageSetting(session_.paths);
+    config::LanguageSetting language = config::ReadLanguageSetting(session_.paths);
     ApplyLanguage(language.languageId);
     // 6. One copy at a time.
+    const std::filesystem::path firstFolder = session_.paths.applicationFolder;
     if (!CheckSingleInstance()) return false;
+    // Another folder chosen for this run: its language is the one to use.
+    if (session_.paths.applicationFolder != firstFolder) {
+        language = config::ReadLanguageSetting(session_.paths);
+        ApplyLanguage(language.languageId);
+    }
     // 7, 8. Configuration defaults, the data folder.
     if (auto made = config::EnsureSettingsFile(session_.paths); !made)
         qWarning("%s", made.error().message.c_str());
     ReadDataFolder();
     // 9. Paper colour of the ECG strip, for this run; the colour button
     // shows the colour a click switches to. The strip panel keeps the value
-    // (and its changes) for the rest of the run.
-    pnlECG->SetPaperColourValue(config::ReadPaperColourValue(session_.paths));
+    // (and its changes) for the rest of the run. The colour, zoom and the
+    // window's place the user left last time win over the defaults.
+    remembered_ = MainWindowState::Load(session_.paths);
+    pnlECG->SetPaperColourValue(remembered_.paperColour.empty()
+                                    ? config::ReadPaperColourValue(session_.paths)
+                                    : remembered_.paperColour);
+    if (remembered_.zoom) pnlECG->SetZoomLevel(*remembered_.zoom);
+    if (!remembered_.geometry.isEmpty()) restoreGeometry(remembered_.geometry);
     // 10. The data folder; a folder that cannot be made is reported by the
     // operations that need it.
     if (auto made = config::EnsureDataFolder(session_.dataFolder); !made)
@@ -546,25 +309,28 @@ bool TECGMain::FormCreate() {
     }
     // 21.
     PlaceUnitLabel(languageId_);
+    RestoreRememberedViews();
     return true;
 }
 
+void TECGMain::RestoreRememberedViews() {
+    RestoreUserViews(remembered_, session_.userFolder().filename().string(), DataList, bpDataList,
+                     *bpViews_);
+}
+
+void TECGMain::SaveRememberedState() {
+    if (session_.paths.applicationFolder.empty() || !instanceLock_.held()) return;
+    remembered_.geometry = saveGeometry();
+    remembered_.zoom = pnlECG->viewSettings().zoomLevel();
+    remembered_.paperColour = pnlECG->viewSettings().paperColourValue();
+    CaptureUserViews(remembered_, session_.userFolder().filename().string(), DataList, bpDataList,
+                     *bpViews_);
+    if (auto saved = remembered_.Save(session_.paths); !saved)
+        qWarning("%s", saved.error().message.c_str());
+}
+
 bool TECGMain::CheckSingleInstance() {
-    switch (instanceLock_.Acquire(session_.paths.applicationFolder)) {
-        case InstanceLock::Outcome::Acquired:
-            return true;
-        case InstanceLock::Outcome::AlreadyRunning:
-            ShowMessage(nullptr, Text(TextKey::TextAlreadyRunning), TMessageBoxForm::kWarning);
-            exitCode_ = 1;
-            return false;
-        case InstanceLock::Outcome::Failed:
-            break;
-    }
-    ShowMessage(nullptr,
-                Text(TextKey::TextRunningError) + QString::number(instanceLock_.errorCode()) +
-                    QLatin1Char('\n') +
-                    Path(InstanceLock::LockFilePath(session_.paths.applicationFolder)),
-                TMessageBoxForm::kError);
+    if (TakeApplicationFolder(session_.paths, instanceLock_, folderChooser_)) return true;
     exitCode_ = 1;
     return false;
 }
@@ -613,6 +379,7 @@ void TECGMain::Timer1Timer() {
 }
 
 void TECGMain::closeEvent(QCloseEvent* event) {
+    if (!closing_) SaveRememberedState();
     closing_ = true;
     FormClose();
     event->accept();
@@ -785,6 +552,8 @@ void TECGMain::imgBLEClick() {
 }
 
 void TECGMain::ShowBleWindow() {
+    // Beside the main window, not over it.
+    if (!bleWindow_->isVisible()) PlaceBeside(bleWindow_, this);
     bleWindow_->show();
     bleWindow_->raise();
     bleWindow_->activateWindow();
@@ -866,6 +635,9 @@ void TECGMain::FillRecordTrees() {
         QTreeWidget* tree;
     } trees[] = {{records::kEcgKindFolder, DataList}, {records::kBpKindFolder, bpDataList}};
     for (const auto& t : trees) {
+        // The branches the user had open stay open.
+        const QStringList open = ExpandedBranches(t.tree);
+        const auto reopen = qScopeGuard([&] { ExpandBranches(t.tree, open); });
         // A user without a usable folder has an empty tree.
         if (userFolder.empty()) {
             FillRecordTree(t.tree, userName, {});
@@ -1062,23 +834,20 @@ void TECGMain::imgDelClick() {
     const std::string_view kind =
         currentTab_ == 1 ? records::kBpKindFolder : records::kEcgKindFolder;
     if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setExpanded(true);
-    if (CheckedRecords(tree).empty()) {
+    const auto ticked = static_cast<int>(CheckedRecords(tree).size());
+    const std::filesystem::path userFolder = session_.userFolder();
+    if (ticked == 0) {
         messageBox_->ShowMessageBox(Text(TextKey::TextSelectForDeletion),
                                     TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
-    } else if (messageBox_->ShowMessageBox(Text(TextKey::TextConfirmDelete),
-                                           TMessageBoxForm::kInformation,
-                                           TMessageBoxForm::kOkCancel) == 1) {
+    } else if (!userFolder.empty() &&
+               removal_.Confirm(this, ticked, userFolder / std::string(kind))) {
         const auto failures = DeleteCheckedRecords(tree, kind);
         FillRecordTrees();
         RefreshCurrentTab();
         tree->expandAll();
-        if (!failures.empty()) {
-            QString text = Text(TextKey::TextDeleteFailed);
-            for (const records::DeletionFailure& f : failures)
-                text += QLatin1Char('\n') + Path(f.path.filename()) + QStringLiteral(": ") +
-                        FromStd(f.message);
-            messageBox_->ShowMessageBox(text, TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
-        }
+        if (!failures.empty())
+            messageBox_->ShowMessageBox(RecordRemoval::FailureText(failures),
+                                        TMessageBoxForm::kWarning, TMessageBoxForm::kOkOnly);
     }
     // The selection handler of the tab shown, whatever happened.
     RefreshCurrentTab();
@@ -1086,10 +855,9 @@ void TECGMain::imgDelClick() {
 
 std::vector<records::DeletionFailure> TECGMain::DeleteCheckedRecords(QTreeWidget* tree,
                                                                      std::string_view kind) {
-    const std::vector<records::RecordRef> checked = CheckedRecords(tree);
     const std::filesystem::path userFolder = session_.userFolder();
     if (userFolder.empty()) return {};
-    return records::DeleteRecords(userFolder / std::string(kind), checked);
+    return removal_.Remove(userFolder / std::string(kind), CheckedRecords(tree));
 }
 
 void TECGMain::SelectRecord(const std::string& time, const std::string& month,
@@ -1130,6 +898,16 @@ void TECGMain::ShowBpSummary() {
     lblSys->setText(FromStd(summary_.sys));
     lblDia->setText(FromStd(summary_.dia));
     lblPulse->setText(FromStd(summary_.pulse));
+    // Each value read with its caption and unit: "SYS 120 mmHg".
+    const struct {
+        QLabel* value;
+        TextKey caption, unit;
+    } values[] = {{lblSys, TextKey::TextSys, TextKey::TextMmHg},
+                  {lblDia, TextKey::TextDia, TextKey::TextMmHg},
+                  {lblPulse, TextKey::TextPulse, TextKey::TextBpm}};
+    for (const auto& v : values)
+        v.value->setAccessibleName(Text(v.caption) + QLatin1Char(' ') + v.value->text() +
+                                   QLatin1Char(' ') + Text(v.unit));
 }
 
 void TECGMain::UpdateResultPanel() {
@@ -1144,6 +922,12 @@ void TECGMain::UpdateResultPanel() {
     Waveform->setPicture(v.waveform ? Picture::Wave_ic06_1 : Picture::Wave_ic06);
     if (v.pulseShowsZero) lblPulse->setText(QStringLiteral("0"));
     HeartRate->setText(FromStd(v.heartRate));
+    // Read as one phrase: "Heart Rate 72 (bpm)".
+    HeartRate->setAccessibleName(v.heartRate.empty()
+                                     ? Text(TextKey::TextHeartRate)
+                                     : Text(TextKey::TextHeartRate) + QLatin1Char(' ') +
+                                           FromStd(v.heartRate) + QLatin1Char(' ') +
+                                           Text(TextKey::TextBpmInParentheses));
     HeartRate->adjustSize();
     if (v.heartRateX) HeartRate->move(*v.heartRateX, HeartRate->y());
     AlignHeartRateBaseline();
@@ -1160,6 +944,13 @@ void TECGMain::AlignHeartRateBaseline() {
     const int baseline = HeartRate->y() + HeartRate->fontMetrics().ascent();
     for (QLabel* label : {HRLabel, Label4})
         label->move(label->x(), baseline - label->fontMetrics().ascent());
+    // The caption ends before the figure begins; a caption too long for the
+    // room keeps its full text in the tooltip.
+    const int room = (HeartRate->text().isEmpty() ? 171 : HeartRate->x()) - 6 - HRLabel->x();
+    HRLabel->resize(std::max(0, room), HRLabel->height());
+    const QString caption = Text(TextKey::TextHeartRate);
+    HRLabel->setText(HRLabel->fontMetrics().elidedText(caption, Qt::ElideRight, HRLabel->width()));
+    HRLabel->setToolTip(HRLabel->text() == caption ? QString() : caption);
 }
 
 void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
@@ -1197,10 +988,12 @@ void TECGMain::DrawQualityNote(records::ResultPanelView::Note note) {
 void TECGMain::ShowDownloadWindow() {
     device::DeviceLinkState* state = link_->SharedState();
     if (state == nullptr) return;
+    // The login lets no user in whose stored name cannot name a folder.
+    const auto folderName = users::UserFolderNameOf(session_.loggedInUser);
+    if (!folderName) return;
     device::DownloadTarget target;
     target.dataFolder = session_.dataFolder;
-    target.userFolderName = records::UserFolderName(session_.loggedInUser.firstName(),
-                                                    session_.loggedInUser.lastName());
+    target.userFolderName = *folderName;
     target.wordFile = Text(TextKey::TextFile).toStdString();
     target.wordName = Text(TextKey::TextName).toStdString();
     target.wordSize = Text(TextKey::TextSize).toStdString();

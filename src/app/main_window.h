@@ -17,18 +17,22 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/rhythm_statistics.h"
+#include "app/app_folder_check.h"
 #include "app/device_link.h"
 #include "app/instance_lock.h"
+#include "app/main_window_state.h"
 #include "app/pictures.h"
+#include "app/record_removal.h"
 #include "app/session.h"
 #include "app/startup_options.h"
 #include "app/tool_tips.h"
-#include "analysis/rhythm_statistics.h"
 #include "ecgview/ecg_printout.h"
 #include "records/record_summary.h"
 #include "records/record_trailer.h"
@@ -89,8 +93,9 @@ public:
     // ("201703"), day folder ("09") and record type (39 for the BP list).
     void SelectRecord(const std::string& time, const std::string& month, const std::string& day,
                       int recordType);
-    // Deletes the ticked records of a tree with their notes; kind "ECG" or
-    // "BPM". Returns what could not be deleted.
+    // Removes the ticked records of a tree with their notes (to the trash
+    // where there is one); kind "ECG" or "BPM". Returns what could not be
+    // removed.
     std::vector<records::DeletionFailure> DeleteCheckedRecords(QTreeWidget* tree,
                                                                std::string_view kind);
 
@@ -106,6 +111,12 @@ public:
     bpview::BpViews& bpViews() { return *bpViews_; }
     // The print dialog the printouts show (tests hand in their own).
     void setPrintDialog(ecgview::PrintDialogRunner dialog) { printDialog_ = std::move(dialog); }
+    // The folder dialog that offers another application folder (tests hand
+    // in their own); set before FormCreate.
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+    // Where removed records go: the trash given, or none (deleted for good).
+    // The desktop's trash by default.
+    void setTrash(MoveToTrash moveToTrash) { removal_.setTrash(std::move(moveToTrash)); }
 
 public slots:
     void imgUserClick();
@@ -142,6 +153,11 @@ private:
     bool SetUpFolders();
     bool CheckSingleInstance();
     void ReadDataFolder();
+
+    // What is remembered between runs: applied after the login, saved on
+    // closing.
+    void RestoreRememberedViews();
+    void SaveRememberedState();
 
     void ApplyNotePanelToggle();
     void LayoutNotePanel(int height);
@@ -229,6 +245,11 @@ private:
     records::RecordSummary summary_;
     bool noteSaveFailureShown_ = false;
     ecgview::PrintDialogRunner printDialog_ = ecgview::RunPrintDialog;
+    FolderChooser folderChooser_;
+    RecordRemoval removal_;
+    // What this window remembers between runs; loaded at start-up, saved
+    // when it closes.
+    MainWindowState remembered_;
 
     // Controls, named as the layout names them.
     PictureView* bgImage;

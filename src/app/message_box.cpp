@@ -181,9 +181,13 @@ void TMessageBoxForm::PlaceButtons(int buttonSet) {
     btnCancel->resize(kButtonWidth, kButtonHeight);
     const int top = height() - kClientHeight + kButtonTop;
     btnCancel->move(kRightButtonLeft, top);
+    const bool cancelDefault = buttonSet == kOkCancel && cancelIsDefault_;
+    btnOK->setDefault(!cancelDefault);
+    btnCancel->setDefault(cancelDefault);
     if (buttonSet == kOkCancel) {
         btnOK->move(kLeftButtonLeft, top);
         btnCancel->show();
+        (cancelDefault ? btnCancel : btnOK)->setFocus();
     } else {
         // OK alone, in Cancel's place.
         btnOK->move(kRightButtonLeft, top);

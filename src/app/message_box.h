@@ -20,7 +20,6 @@ class QScrollArea;
 
 namespace halvaro::app {
 
-
 // The message text: wraps at word boundaries, and inside words that are
 // wider than the area.
 class MessageText : public QWidget {
@@ -53,6 +52,9 @@ public:
     explicit TMessageBoxForm(QWidget* parent = nullptr);
 
     int ShowMessageBox(const QString& text, int kind, int buttonSet);
+    // For questions whose OK cannot be undone lightly: Enter and Escape
+    // both answer Cancel, and Cancel has the focus.
+    void setCancelIsDefault(bool cancelIsDefault) { cancelIsDefault_ = cancelIsDefault; }
     std::uint8_t messageResult() const { return result_; }
 
 public slots:
@@ -72,6 +74,7 @@ private:
     QPushButton* btnCancel;
     QPushButton* btnOK;
     std::uint8_t result_ = kResultNotConfirmed;
+    bool cancelIsDefault_ = false;
 };
 
 // A message in a box of its own with OK alone, for the windows that keep

@@ -1,13 +1,13 @@
 #include "app/session.h"
 
-#include "records/record_naming.h"
+#include "users/user_lookup.h"
 
 namespace halvaro::app {
 
 std::filesystem::path AppSession::userFolder() const {
-    const std::string first = loggedInUser.firstName(), last = loggedInUser.lastName();
-    if (!users::ValidateUserName(first, last)) return {};
-    return dataFolder / records::UserFolderName(first, last);
+    const auto folderName = users::UserFolderNameOf(loggedInUser);
+    if (!folderName) return {};
+    return dataFolder / *folderName;
 }
 
 }  // namespace halvaro::app

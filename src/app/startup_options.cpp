@@ -2,7 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include "app/app_version.h"
 
 namespace halvaro::app {
 
@@ -12,7 +15,60 @@ std::filesystem::path DefaultDocumentsFolder() {
     return std::filesystem::path(folder.toStdString());
 }
 
-ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
+QString VersionText() {
+    return QStringLiteral("halvaro %1\n").arg(QLatin1String(kSoftwareVersion));
+}
+
+namespace {
+
+// The toolkit's own options, which the application object takes out of the
+// command line ("-platform offscreen", also spelt with two dashes).
+bool IsToolkitOption(QString argument) {
+    static const QStringList kOptions = {QStringLiteral("platform"),
+                                         QStringLiteral("platformpluginpath"),
+                                         QStringLiteral("platformtheme"),
+                                         QStringLiteral("plugin"),
+                                         QStringLiteral("qwindowgeometry"),
+                                         QStringLiteral("qwindowicon"),
+                                         QStringLiteral("qwindowtitle"),
+                                         QStringLiteral("reverse"),
+                                         QStringLiteral("session"),
+                                         QStringLiteral("style"),
+                                         QStringLiteral("stylesheet"),
+                                         QStringLiteral("widgetcount"),
+                                         QStringLiteral("display"),
+                                         QStringLiteral("geometry"),
+                                         QStringLiteral("name"),
+                                         QStringLiteral("title"),
+                                         QStringLiteral("visual"),
+                                         QStringLiteral("nograb"),
+                                         QStringLiteral("dograb"),
+                                         QStringLiteral("sync"),
+                                         QStringLiteral("qmljsdebugger")};
+    if (!argument.startsWith(QLatin1Char('-'))) return false;
+    while (argument.startsWith(QLatin1Char('-'))) argument.remove(0, 1);
+    return kOptions.contains(argument.section(QLatin1Char('='), 0, 0));
+}
+
+}  // namespace
+
+std::optional<EarlyAnswer> AnswerWithoutWindows(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+        // A command line with the toolkit's options is parsed after the
+        // application object has taken them out.
+        if (i > 0 && IsToolkitOption(arguments.back())) return std::nullopt;
+    }
+    const ParsedStartupOptions parsed = ParseStartupOptions(arguments, false);
+    if (parsed.helpRequested) return EarlyAnswer{parsed.usage, 0};
+    if (parsed.versionRequested) return EarlyAnswer{VersionText(), 0};
+    if (!parsed.error.isEmpty())
+        return EarlyAnswer{QStringLiteral("halvaro: %1\n\n%2").arg(parsed.error, parsed.usage), 2};
+    return std::nullopt;
+}
+
+ParsedStartupOptions ParseStartupOptions(const QStringList& arguments, bool resolveFolders) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Halvaro, companion for home health monitors."));
@@ -26,18 +82,31 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
         QStringLiteral("documents"),
         QStringLiteral("Keep the application folder in DIR instead of the documents folder."),
         QStringLiteral("DIR"));
+    // The version option is the program's own: QCommandLineParser's would ask
+    // the application object, which the answer must not need.
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
     parser.addOption(emulate);
     parser.addOption(documents);
     const QCommandLineOption help = parser.addHelpOption();
+    parser.addOption(version);
 
     ParsedStartupOptions parsed;
     parsed.usage = parser.helpText();
+    // The program's name, not the path it was started by (and without an
+    // application object the parser knows none).
+    static const QRegularExpression kUsageLine(QStringLiteral("^Usage: [^\n]*? \\[options\\]"));
+    parsed.usage.replace(kUsageLine, QStringLiteral("Usage: halvaro [options]"));
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
         return parsed;
     }
     if (parser.isSet(help)) {
         parsed.helpRequested = true;
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.versionRequested = true;
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -64,7 +133,7 @@ ParsedStartupOptions ParseStartupOptions(const QStringList& arguments) {
             return parsed;
         }
         options.documentsFolder = QDir(dir).absolutePath().toStdString();
-    } else {
+    } else if (resolveFolders) {
         options.documentsFolder = DefaultDocumentsFolder();
     }
     parsed.options = std::move(options);

@@ -236,13 +236,39 @@ namespace halvaro::app {
     X(TextNoRecordingsYet, "No recordings yet: connect your monitor and press Download")       \
     X(TextLicence, "Licence: %1")                                                              \
     X(TextSourceCode, "Source code: %1")                                                       \
-    X(TextBleLinkCaption, "SnifferForm")                                                       \
+    X(TextBleLinkCaption, "BLE link")                                                          \
     X(TextBleTest, "Test")                                                                     \
     X(TextBleScan, "Scan")                                                                     \
     X(TextBleLink, "Link")                                                                     \
     X(TextBleTerminate, "Terminate")                                                           \
     X(TextBleClear, "Clear")                                                                   \
     X(TextBlePacketsPerSecond, "%1 packets/s")                                                 \
+    X(TextDownloadSaveFailed, "%1 of %2 record(s) could not be saved in the data folder.")      \
+    X(TextDownloadMonitorLost, "The monitor stopped answering or was disconnected: %1 of %2 record(s) were not received.") \
+    X(TextDownloadBleLost, "The BLE link to the monitor dropped: %1 of %2 record(s) were not received.") \
+    X(TextDownloadChecksumFailed, "Records kept arriving damaged (checksum errors): %1 of %2 record(s) were not received.") \
+    X(TextDownloadNotReceived, "The monitor announced %2 record(s) but did not send %1 of them.") \
+    X(TextDownloadNotVerified, "The saved files did not read back as they were received.")      \
+    X(TextNoRecordsOnDevice, "The monitor holds no records.")                                   \
+    X(TextConfirmDeleteToTrash,                                                                 \
+      "Delete %1 selected record(s) with their notes?\nThey are moved to the trash, "           \
+      "from where they can be restored.")                                                       \
+    X(TextConfirmDeleteForGood,                                                                 \
+      "Delete %1 selected record(s) with their notes?\nThere is no trash for this "             \
+      "folder: they cannot be restored.")                                                       \
+    X(TextAppFolderUnusable,                                                                    \
+      "The program cannot keep its files in\n%1\n(%2).\nPress OK to choose another "            \
+      "folder for this run, or Cancel to quit.")                                                \
+    X(TextChooseAppFolder, "Choose a folder for the program's settings and users")              \
+    X(TextBleNotLinked, "Not linked")                                                           \
+    X(TextBleSearching, "Searching for monitors\u2026")                                         \
+    X(TextBleSearchDone, "Search finished")                                                     \
+    X(TextBleLinking, "Linking to the monitor\u2026")                                           \
+    X(TextBleLinked, "Linked")                                                                  \
+    X(TextBleUnlinking, "Ending the link\u2026")                                                \
+    X(TextBleDevices, "Monitors found")                                                         \
+    X(TextBleMessages, "Messages of the link")                                                  \
+    X(TextBleSignal, "Radio signal")                                                            \
     /* new texts go above this line */
 
 enum class TextKey {

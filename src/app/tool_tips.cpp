@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/main_shortcuts.h"
 #include "app/texts.h"
 
 namespace halvaro::app {
@@ -21,7 +22,8 @@ constexpr PictureTip kPictureTips[] = {
     {"imgDel", TextKey::TextTipDelete},        {"ZoomIn", TextKey::TextTipZoomIn},
     {"ZoomOut", TextKey::TextTipZoomOut},      {"Recover", TextKey::TextTipZoomReset},
     {"ECGColor", TextKey::TextTipPaperColour}, {"CtlImg", TextKey::TextTipNotePanel},
-    {"languageBtn", TextKey::TextLanguage},
+    {"languageBtn", TextKey::TextLanguage},    {"imgBLE", TextKey::TextBleLinkCaption},
+    {"imgUsb", TextKey::TextConnectionStatus},
 };
 
 struct FindingTexts {
@@ -41,9 +43,16 @@ constexpr FindingTexts kFindingTexts[kFindingIconCount] = {
 }  // namespace
 
 void ApplyPictureToolTips(QWidget* window) {
-    for (const PictureTip& tip : kPictureTips)
-        if (auto* control = window->findChild<QWidget*>(QString::fromLatin1(tip.objectName)))
-            control->setToolTip(Text(tip.tip));
+    for (const PictureTip& tip : kPictureTips) {
+        const QString name = QString::fromLatin1(tip.objectName);
+        auto* control = window->findChild<QWidget*>(name);
+        if (!control) continue;
+        // Screen readers say the words and, as the description, the key.
+        const QString words = Text(tip.tip);
+        control->setToolTip(WithShortcut(words, name));
+        control->setAccessibleName(words);
+        control->setAccessibleDescription(WithShortcut(words, name));
+    }
 }
 
 QString FindingSentence(FindingIcon icon, bool found) {
@@ -55,10 +64,16 @@ void ApplyFindingToolTips(const std::array<QWidget*, kFindingIconCount>& icons,
                           const records::ResultPanelView& view, bool recordingShown) {
     const bool found[kFindingIconCount] = {view.ok,    view.slow,   view.fast,
                                            view.pause, view.rhythm, view.waveform};
-    for (int i = 0; i < kFindingIconCount; ++i)
-        icons[static_cast<std::size_t>(i)]->setToolTip(
-            recordingShown ? FindingSentence(static_cast<FindingIcon>(i), found[i])
-                           : Text(TextKey::TextSelectRecording));
+    for (int i = 0; i < kFindingIconCount; ++i) {
+        QWidget* icon = icons[static_cast<std::size_t>(i)];
+        const QString sentence = recordingShown
+                                     ? FindingSentence(static_cast<FindingIcon>(i), found[i])
+                                     : Text(TextKey::TextSelectRecording);
+        icon->setToolTip(sentence);
+        // A screen reader reads the finding itself, not a picture.
+        icon->setAccessibleName(FindingSentence(static_cast<FindingIcon>(i), true));
+        icon->setAccessibleDescription(sentence);
+    }
 }
 
 }  // namespace halvaro::app

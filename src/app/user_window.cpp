@@ -13,7 +13,7 @@
 #include "app/message_box.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
-#include "records/record_naming.h"
+#include "users/user_lookup.h"
 
 namespace halvaro::app {
 
@@ -247,11 +247,9 @@ void TfrmUser::btnOKClick() {
     // The user's folder; a folder that cannot be made is reported by the
     // operations that need it. A stored name that fails the rule for typed
     // names (from an edited or foreign users file) never gets one.
-    if (users::ValidateUserName(record_.firstName(), record_.lastName())) {
+    if (const auto folderName = users::UserFolderNameOf(record_)) {
         std::error_code ec;
-        std::filesystem::create_directories(
-            session_.dataFolder / records::UserFolderName(record_.firstName(), record_.lastName()),
-            ec);
+        std::filesystem::create_directories(session_.dataFolder / *folderName, ec);
     }
     accept();
 }

@@ -1,6 +1,7 @@
 #include "bpview/bp_views.h"
 
 #include <QFileDialog>
+#include <QLayout>
 #include <QMessageBox>
 
 #include "app/texts.h"
@@ -14,6 +15,7 @@
 #include "bpview/trend_panel.h"
 #include "bpview/who_panel.h"
 #include "util/files.h"
+#include "widgets/anchor_layout.h"
 
 namespace halvaro::bpview {
 
@@ -31,6 +33,10 @@ BpViews::BpViews(QWidget* window, QRect viewRect)
         panel->setGeometry(viewRect);
         panel->hide();
     }
+    // The trend chart takes the room of a larger window; the statistics and
+    // WHO tables keep their size at the panels' top left.
+    auto* trendLayout = new widgets::AnchorLayout(pnlBPTrend, viewRect.size());
+    trendLayout->addAnchored(&pnlBPTrend->chart(), widgets::kAnchorAll);
     frmAverage = std::make_unique<TfrmAverage>();
 
     const auto wire = [this](RangeControls& c, BpView panel) {
@@ -84,6 +90,8 @@ void BpViews::ShowActive() {
     SyncBpPanels();
     for (BpView v : {BpView::Trend, BpView::Statistics, BpView::Who})
         PanelOf(v)->setVisible(v == state_.view);
+    // A panel resized while hidden lays out its chart now, before drawing.
+    if (QLayout* layout = PanelOf(state_.view)->layout()) layout->activate();
     Draw(state_.view);
 }
 
@@ -151,6 +159,14 @@ void BpViews::RangeChosen(BpView panel, bp::RangeMode mode) {
         state_.date = QDate(state_.date.year(), state_.date.month(), 1);
     SyncBpPanels();
     Draw(panel);
+}
+
+void BpViews::RestoreRange(bp::RangeMode mode, BpView view) {
+    state_.mode = mode;
+    state_.view = view;
+    if (mode == bp::RangeMode::Year)
+        state_.date = QDate(state_.date.year(), state_.date.month(), 1);
+    SyncBpPanels();
 }
 
 void BpViews::DateChosen(BpView panel, QDate date) {

@@ -33,6 +33,9 @@ public:
     // The user's "BPM" folder; the cache starts afresh.
     void SetBpFolder(const std::filesystem::path& bpFolder);
     void SetStartDate(QDate date);
+    // The range mode and chart the user chose last time; the start date
+    // stays as it is (a year starts on the first of its month).
+    void RestoreRange(bp::RangeMode mode, BpView view);
 
     // The BP tab shown: the panel last chosen, synchronised and drawn.
     void ShowActive();

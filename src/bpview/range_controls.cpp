@@ -128,6 +128,10 @@ void RangeControls::ApplyTexts() {
     const TextKey views[] = {TextKey::TextTrendAnalysis, TextKey::TextStatisticAnalysis,
                              TextKey::TextDistributionAnalysis};
     for (std::size_t v = 0; v < 3; ++v) switches_[v]->setToolTip(Text(views[v]));
+    // Screen readers name the picture buttons by their words.
+    for (std::size_t i = 0; i < 3; ++i) rangeButtons_[i]->setAccessibleName(Text(keys[i]));
+    for (std::size_t v = 0; v < 3; ++v) switches_[v]->setAccessibleName(Text(views[v]));
+    dateBox_->setAccessibleName(Text(TextKey::TextDateFrom));
 }
 
 void RangeControls::Sync(const BpViewState& state) {

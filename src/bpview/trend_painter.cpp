@@ -55,7 +55,7 @@ void TrendPainter::Paint(QPainter& p, bool background) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    if (background) p.drawPixmap(0, 0, widgets::LoadPicture(widgets::Picture::bp_view1_bg));
+    if (background) DrawBands(p);
     if (layout_.dots.empty() && g_.showEmptyText) {
         DrawEmptyRangeText(p,
                            QRectF(g_.frame.left, g_.frame.bpTop, g_.frame.plotWidth,
@@ -69,6 +69,28 @@ void TrendPainter::Paint(QPainter& p, bool background) const {
     DrawSeparators(p);
     DrawDots(p);
     DrawFrames(p);
+    p.restore();
+}
+
+void TrendPainter::DrawBands(QPainter& p) const {
+    const int w = layout_.width, h = layout_.height;
+    const QSize design = widgets::PictureSize(widgets::Picture::bp_view1_bg);
+    if (w <= 0 || h <= 0 || QSize(w, h) == design) {
+        p.drawPixmap(0, 0, widgets::LoadPicture(widgets::Picture::bp_view1_bg));
+        return;
+    }
+    // The same bands drawn for a larger chart: the blood-pressure band takes
+    // the height, the pulse band keeps its 180 pixels, as the frame does.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(0, 0, w, h), QColor(0xFF, 0xFF, 0xFF));
+    p.fillRect(QRect(53, 10, w - 81, h - 223), QColor(0xFA, 0xFC, 0xFD));
+    p.fillRect(QRect(53, h - 213, w - 80, 180), QColor(0xF6, 0xF9, 0xFA));
+    p.setPen(QPen(QColor(0xE1, 0xE7, 0xEB), 1));
+    p.drawLine(QPointF(53, h - 213.5), QPointF(w - 27, h - 213.5));
+    p.setPen(QPen(QColor(0xC9, 0xD3, 0xD9), 1));
+    p.drawLine(QPointF(53.5, 10), QPointF(53.5, h - 33));
+    p.drawLine(QPointF(53, h - 32.5), QPointF(w - 27, h - 32.5));
     p.restore();
 }
 

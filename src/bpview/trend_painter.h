@@ -75,6 +75,8 @@ public:
     void DrawTrendAxes(QPainter& p, int bpMax, int pulseMax) const;
 
 private:
+    // The chart's background bands, at the chart's size.
+    void DrawBands(QPainter& p) const;
     void DrawFrames(QPainter& p) const;
     void DrawColumnLabels(QPainter& p) const;
     void DrawSeparators(QPainter& p) const;

@@ -54,13 +54,29 @@ void TrendChartView::ApplyTexts() {
 
 void TrendChartView::SetTrend(bp::TrendResult trend, const bp::PeriodFilter& periods) {
     trend_ = std::move(trend);
+    periods_ = periods;
     layout_ = bp::LayoutTrend(trend_, periods, width(), height());
     HideTooltip();
     lastSlot_ = -1;
     update();
 }
 
+void TrendChartView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitLayout();
+}
+
+void TrendChartView::FitLayout() {
+    // A chart laid out for another size (set while its panel was hidden)
+    // is laid out again for the one it has.
+    if (layout_.width == 0 || (layout_.width == width() && layout_.height == height())) return;
+    layout_ = bp::LayoutTrend(trend_, periods_, width(), height());
+    HideTooltip();
+    lastSlot_ = -1;
+}
+
 void TrendChartView::paintEvent(QPaintEvent*) {
+    FitLayout();
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     if (layout_.width == 0) return;

@@ -34,6 +34,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The chart is laid out afresh for its new size.
+    void resizeEvent(QResizeEvent* event) override;
+    void FitLayout();
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -43,6 +46,7 @@ private:
 
     bp::TrendResult trend_;
     bp::TrendLayout layout_;
+    bp::PeriodFilter periods_ = bp::kAllPeriods;
     TrendTexts texts_;
     QString bpUnit_, pulseUnit_;
     QLabel* lblBarVal;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -145,17 +146,39 @@ int RunAnalyseSamples(const AnalyseOptions& o) {
     return 0;
 }
 
+// The input is read and the beats are written a block at a time, so any
+// length fits in the same memory.
 int RunDetect(const std::string& path) {
-    auto samples = ReadSampleText16(path);
-    if (!samples) {
-        PrintError(samples.error().message);
+    auto input = SampleTextStream::Open(path);
+    if (!input) {
+        PrintError(input.error().message);
         return kExitBadInput;
     }
     analysis::QrsDetector detector;
+    std::vector<std::int16_t> block;
+    std::vector<std::uint16_t> delays;
     std::string out;
-    for (std::size_t i = 0; i < samples->size(); ++i) {
-        const std::uint16_t delay = detector.DetectQrs((*samples)[i]);
-        if (delay != 0) out += fmt::format("{} {}\n", i, delay);
+    std::size_t index = 0;
+    for (;;) {
+        block.clear();
+        auto got = input->Next(block, 1 << 16);
+        if (!got) {
+            std::cout << out;
+            std::cout.flush();
+            PrintError(got.error().message);
+            return kExitBadInput;
+        }
+        if (*got == 0) break;
+        delays.resize(block.size());
+        detector.DetectBlock(block, delays.data());
+        for (const std::uint16_t delay : delays) {
+            if (delay != 0) fmt::format_to(std::back_inserter(out), "{} {}\n", index, delay);
+            ++index;
+        }
+        if (out.size() > (1 << 16)) {
+            std::cout << out;
+            out.clear();
+        }
     }
     PrintLines(std::cout, out);
     return 0;

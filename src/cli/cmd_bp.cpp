@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "records/record_naming.h"
+#include "users/user_lookup.h"
 
 namespace halvaro::cli {
 
@@ -36,6 +37,10 @@ struct AveragesOptions {
 // The user's BP folder; a message when the user has no folder.
 std::optional<std::filesystem::path> BpFolderOf(const std::string& dataFolder,
                                                 const std::string& user) {
+    if (auto valid = users::ValidateUserFolderName(user); !valid) {
+        PrintError("--user: " + valid.error().message);
+        return std::nullopt;
+    }
     const std::filesystem::path userFolder = std::filesystem::path(dataFolder) / user;
     std::error_code ec;
     if (user.empty() || !std::filesystem::is_directory(userFolder, ec)) {

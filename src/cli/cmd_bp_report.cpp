@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/offscreen_gui.h"
 #include "cli/output.h"
+#include "cli/user_option.h"
 #include "config/app_config.h"
 #include "records/record_naming.h"
 #include "users/users_file.h"
@@ -29,7 +30,7 @@ namespace {
 struct ReportOptions {
     std::string output;
     std::string documents;
-    int userIndex = 0;
+    UserChoice user;
     std::string from;
     std::string range;
     std::string periods = "MDEN";
@@ -52,23 +53,16 @@ Status RunBpReport(const ReportOptions& o) {
                              "each at most once");
 
     const config::AppPaths paths = config::AppPathsFor(o.documents);
-    auto user = users::ReadUser(paths.usersFile(), o.userIndex);
-    if (!user)
-        return MakeError(user.error().code,
-                         paths.usersFile().string() + ": " + user.error().message);
+    const auto user = ChosenUser(paths, o.user);
+    if (!user) return user.error();
     const auto dataFolder = config::LookUpDataFolder(paths);
     if (!dataFolder) return dataFolder.error();
-    const std::string first = user->firstName(), last = user->lastName();
-    if (!users::ValidateUserName(first, last))
-        return MakeError(ErrorCode::InvalidName,
-                         "user " + std::to_string(o.userIndex) + " has no usable name");
-    bp::BpDayCache cache(*dataFolder / records::UserFolderName(first, last) /
-                         std::string(records::kBpKindFolder));
+    bp::BpDayCache cache(*dataFolder / user->folderName / std::string(records::kBpKindFolder));
 
     EnsureOffscreenGuiApplication();
     app::LoadLanguageTexts(config::ReadLanguageSetting(paths).languageId);
     const bpview::BpReportData report = bpview::LoadBpReport(
-        cache, ecgview::EcgPrintUser::Of(*user), bpview::ToQDate(*from), *mode, *periods);
+        cache, ecgview::EcgPrintUser::Of(user->record), bpview::ToQDate(*from), *mode, *periods);
     if (report.empty())
         return MakeError(ErrorCode::InvalidArgument,
                          "nothing written: no blood pressure readings from " + o.from + " for a " +
@@ -106,11 +100,7 @@ void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--documents", o->documents,
                     "the documents folder of the installation (as halvaro --documents)")
         ->required();
-    cmd->add_option("--user-index", o->userIndex,
-                    "the user whose readings and details are printed: record N of users.dat, "
-                    "from 0")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
+    AddUserOptions(cmd, o->user);
     cmd->add_option("--from", o->from, "the start date, YYYY-MM-DD")->required();
     cmd->add_option("--range", o->range, "week, month or year")->required();
     cmd->add_option("--periods", o->periods,

@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/user_option.h"
 #include "config/app_config.h"
 #include "device/ble_link_runner.h"
 #include "device/download.h"
@@ -101,8 +102,24 @@ std::optional<std::string> Link(const LinkOptions& o, WorkerLink& link, int& exi
     DeviceLinkState& s = *link.state;
     // The first cycle has run once the rescan request is taken.
     waitFor([&] { return !s.RescanRequest.load(); }, std::chrono::seconds(10));
-    if (!s.UsbLinked.load())
+    // A reply cut short may be a moment's noise: the monitor is asked once
+    // more before the command gives up.
+    const auto cutShort = [&] {
+        const int got = s.LastProbeReplyBytes.load();
+        return got > 0 && got < static_cast<int>(kInfoBlockSize);
+    };
+    if (!s.UsbLinked.load() && cutShort()) {
+        s.RescanRequest.store(true);
+        waitFor([&] { return !s.RescanRequest.load(); }, std::chrono::seconds(10));
+    }
+    if (!s.UsbLinked.load()) {
+        if (cutShort())
+            return fmt::format(
+                "The monitor's reply was incomplete ({} of {} bytes), twice: "
+                "check the cable and try again.",
+                s.LastProbeReplyBytes.load(), kInfoBlockSize);
         return std::string("No monitor answers: is a bridge plugged in and the monitor on?");
+    }
     if (s.BleMode.load()) {
         // On the link's own clock: with virtual time the scans take no time.
         Clock& time = link.bridge->clock();
@@ -123,13 +140,10 @@ int Fail(const std::string& message, int exit) {
     return exit;
 }
 
-int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
+int RunDownload(const LinkOptions& o, const UserChoice& userChoice, bool erase) {
     const auto paths = config::AppPathsFor(o.documents);
-    const auto user = users::ReadUser(paths.usersFile(), userIndex);
-    if (!user)
-        return Fail(fmt::format("No user {} in {}: {}", userIndex, paths.usersFile().string(),
-                                user.error().message),
-                    kExitBadInput);
+    const auto user = ChosenUser(paths, userChoice);
+    if (!user) return Fail(user.error().message, kExitBadInput);
     const auto dataFolder = config::LookUpDataFolder(paths);
     if (!dataFolder) return Fail(dataFolder.error().message, kExitBadInput);
 
@@ -139,7 +153,7 @@ int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
     DeviceLinkState& s = *link.state;
     DownloadTarget target;
     target.dataFolder = *dataFolder;
-    target.userFolderName = user->displayName();
+    target.userFolderName = user->folderName;
     s.SetTarget(target);
 
     int count = 0;
@@ -183,7 +197,13 @@ int RunDownload(const LinkOptions& o, int userIndex, bool erase) {
         return Fail("Download failed: " + why, kExitDeviceFailed);
     }
     if (erase) {
-        if (link.Run(kCommandErase) != kResultDone) return Fail("Erase failed.", kExitDeviceFailed);
+        if (link.Run(kCommandErase) != kResultDone) {
+            const DownloadReport after = s.LastDownloadReport();
+            return Fail(after.problem == DownloadProblem::VerifyFailed
+                            ? "Erase failed: " + after.reason
+                            : std::string("Erase failed."),
+                        kExitDeviceFailed);
+        }
         std::cerr << "All the data in your device is erased.\n";
     } else {
         std::cerr << "Download completed.\n";
@@ -224,8 +244,10 @@ void AddLinkOptions(CLI::App* cmd, const std::shared_ptr<LinkOptions>& o) {
                     "an emulated monitor instead: MODEL[,FAULT...] with MODEL BPM-01, BPM-02, "
                     "ECG-01, ECG-02 or BLE:BPM-01, BLE:BPM-02, BLE:ECG-02, and FAULT "
                     "disconnect-after=BYTES, bad-checksum=RECORD, drop-packet=SEQ, "
-                    "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, and behind the "
-                    "dongle no-5c, no-devices or drop-link-after=SECONDS");
+                    "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, "
+                    "lost-request=K, pause-before-request=K:MS, late-reply=K:MS, over-count=N, "
+                    "same-second, odd-total, split-replies, seed=N, and behind the dongle no-5c, "
+                    "no-devices or drop-link-after=SECONDS");
     cmd->add_flag("--virtual-time", o->virtualTime,
                   "with --emulate: run the emulated line on virtual time (no waiting)");
 }
@@ -236,14 +258,12 @@ void RegisterDownloadCommands(CLI::App& app, int& exitCode) {
     auto* download = app.add_subcommand(
         "download", "Copy every record of the monitor into a user's folder, as the program does.");
     auto o = std::make_shared<LinkOptions>();
-    auto userIndex = std::make_shared<int>(0);
+    auto user = std::make_shared<UserChoice>();
     auto erase = std::make_shared<bool>(false);
     AddLinkOptions(download, o);
-    download->add_option("--user-index", *userIndex, "the user, 0-based, as listed in users.dat")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
+    AddUserOptions(download, *user);
     download->add_flag("--erase", *erase, "erase the monitor after every record was saved");
-    download->callback([=, &exitCode] { exitCode = RunDownload(*o, *userIndex, *erase); });
+    download->callback([=, &exitCode] { exitCode = RunDownload(*o, *user, *erase); });
 
     auto* clock = app.add_subcommand(
         "set-clock", "Set the monitor's clock to the PC's; its other settings stay as they are.");

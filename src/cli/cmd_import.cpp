@@ -17,6 +17,7 @@
 #include "records/edf_channel.h"
 #include "records/record_file.h"
 #include "records/record_naming.h"
+#include "records/record_placement.h"
 #include "users/users_file.h"
 #include "util/text.h"
 
@@ -116,6 +117,31 @@ Result<std::vector<double>> LoadEdfChannel(const std::string& path, const std::s
     return units;
 }
 
+// What an upper-arm monitor can measure and store. A reading the monitor
+// flagged as an error may carry zeros, but nothing beyond the ranges.
+constexpr int kMinSystolic = 60, kMaxSystolic = 280;
+constexpr int kMinDiastolic = 30, kMaxDiastolic = 200;
+constexpr int kMinPulse = 30, kMaxPulse = 200;
+
+Status CheckBpReading(int sys, int dia, int pulse, bool flaggedError) {
+    const auto outside = [&](int v, int low, int high) {
+        return v > high || v < (flaggedError ? 0 : low);
+    };
+    if (outside(sys, kMinSystolic, kMaxSystolic) || outside(dia, kMinDiastolic, kMaxDiastolic) ||
+        outside(pulse, kMinPulse, kMaxPulse))
+        return MakeError(ErrorCode::InvalidArgument,
+                         fmt::format("--bp {}/{}/{} is no reading a monitor can give: systolic "
+                                     "{}-{} mmHg, diastolic {}-{} mmHg, pulse {}-{} per minute",
+                                     sys, dia, pulse, kMinSystolic, kMaxSystolic, kMinDiastolic,
+                                     kMaxDiastolic, kMinPulse, kMaxPulse));
+    if (!flaggedError && dia >= sys)
+        return MakeError(ErrorCode::InvalidArgument,
+                         fmt::format("--bp {}/{}/{}: the diastolic pressure must be below the "
+                                     "systolic",
+                                     sys, dia, pulse));
+    return Ok();
+}
+
 Result<std::filesystem::path> RunImport(const ImportOptions& o) {
     static constexpr const char* kModels[] = {"BPM-01", "BPM-02", "ECG-01", "ECG-02"};
     if (std::find(std::begin(kModels), std::end(kModels), o.model) == std::end(kModels))
@@ -152,11 +178,11 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
     if (!o.bp.empty()) {
         int sys = 0, dia = 0, pulse = 0;
         char tail = 0;
-        if (std::sscanf(o.bp.c_str(), "%d/%d/%d%c", &sys, &dia, &pulse, &tail) != 3 || sys < 0 ||
-            sys > 65535 || dia < 0 || dia > 65535 || pulse < 0 || pulse > 255)
+        if (std::sscanf(o.bp.c_str(), "%d/%d/%d%c", &sys, &dia, &pulse, &tail) != 3)
             return MakeError(
                 ErrorCode::InvalidArgument,
                 "--bp must be SYS/DIA/PULSE in mmHg and beats per minute, not \"" + o.bp + "\"");
+        if (auto valid = CheckBpReading(sys, dia, pulse, o.error); !valid) return valid.error();
         BpHeaderSpec spec;
         spec.model = o.model;
         spec.deviceId = static_cast<std::uint32_t>(id);
@@ -211,7 +237,12 @@ Result<std::filesystem::path> RunImport(const ImportOptions& o) {
         h[52] = result.rhythmFinding ? 1 : 0;
         h[53] = result.waveformFinding;
     }
-    return SaveRecordFile(std::filesystem::path(o.dataFolder) / o.user, content);
+    // As a download: a second record of the same second gets a name of its
+    // own, the same record again is not written twice.
+    auto placed = PlaceRecordFile(std::filesystem::path(o.dataFolder) / o.user, content);
+    if (!placed) return placed.error();
+    if (placed->alreadyStored) std::cerr << "This record is already stored; nothing was written.\n";
+    return placed->path;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/offscreen_gui.h"
 #include "cli/output.h"
+#include "cli/user_option.h"
 #include "config/app_config.h"
 #include "ecgview/ecg_printout.h"
 #include "ecgview/strip_view_settings.h"
@@ -29,22 +30,20 @@ struct PrintOptions {
     std::vector<std::string> files;
     std::string output;
     std::string documents;
-    int userIndex = 0;
+    UserChoice user;
     int zoom = ecgview::StripViewSettings::kDefaultZoom;
 };
 
 Status RunPrintEcg(const PrintOptions& o) {
     const config::AppPaths paths = config::AppPathsFor(o.documents);
-    auto user = users::ReadUser(paths.usersFile(), o.userIndex);
-    if (!user)
-        return MakeError(user.error().code,
-                         TerminalText(paths.usersFile().string() + ": " + user.error().message));
+    const auto user = ChosenUser(paths, o.user);
+    if (!user) return user.error();
 
     EnsureOffscreenGuiApplication();
     app::LoadLanguageTexts(config::ReadLanguageSetting(paths).languageId);
     ecgview::EcgPrintJob job;
     job.texts = app::EcgPageTextsFromTable();
-    job.user = ecgview::EcgPrintUser::Of(*user);
+    job.user = ecgview::EcgPrintUser::Of(user->record);
     job.zoom = o.zoom;
     job.loader = {.analyse = true, .write = false};
 
@@ -87,10 +86,7 @@ void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--documents", o->documents,
                     "the documents folder of the installation (as halvaro --documents)")
         ->required();
-    cmd->add_option("--user-index", o->userIndex,
-                    "the user whose details are printed: record N of users.dat, from 0")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
+    AddUserOptions(cmd, o->user);
     cmd->add_option("--zoom", o->zoom, "zoom level 1-4 (default 2: 10 mm per mV)")
         ->check(
             CLI::Range(ecgview::StripViewSettings::kMinZoom, ecgview::StripViewSettings::kMaxZoom));

@@ -66,17 +66,19 @@ void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
 }
 
 void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
-    RegisterDrawingCommand(app, exitCode, "print-ecg",
-                           "Write the ECG printout of record files as a PDF, one page per record.",
-                           "  FILE.edf... -o OUT.pdf --documents DIR --user-index N [--zoom 1-4]");
+    RegisterDrawingCommand(
+        app, exitCode, "print-ecg",
+        "Write the ECG printout of record files as a PDF, one page per record.",
+        "  FILE.edf... -o OUT.pdf --documents DIR (--user-index N | --user \"FIRST LAST\") "
+        "[--zoom 1-4]");
 }
 
 void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
-    RegisterDrawingCommand(
-        app, exitCode, "bp-report",
-        "Write the BP report of a week, a month or a year as a one-page PDF.",
-        "  -o OUT.pdf --documents DIR --user-index N --from YYYY-MM-DD --range week|month|year "
-        "[--periods MDEN]");
+    RegisterDrawingCommand(app, exitCode, "bp-report",
+                           "Write the BP report of a week, a month or a year as a one-page PDF.",
+                           "  -o OUT.pdf --documents DIR (--user-index N | --user \"FIRST LAST\") "
+                           "--from YYYY-MM-DD --range week|month|year "
+                           "[--periods MDEN]");
 }
 
 void RegisterTextsCommand(CLI::App& app, int& exitCode) {

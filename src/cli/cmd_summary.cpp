@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/user_option.h"
 #include "config/app_config.h"
 #include "records/findings_table.h"
 #include "records/record_naming.h"
@@ -16,7 +17,7 @@ namespace {
 
 struct SummaryOptions {
     std::string documents;
-    int userIndex = 0;
+    UserChoice user;
     std::string from, to;
     bool csv = false;
 };
@@ -32,13 +33,9 @@ int RunSummary(const SummaryOptions& o) {
         }
     }
     const config::AppPaths paths = config::AppPathsFor(o.documents);
-    auto user = users::ReadUser(paths.usersFile(), o.userIndex);
+    const auto user = ChosenUser(paths, o.user);
     if (!user) {
         PrintError(user.error().message);
-        return kExitBadInput;
-    }
-    if (auto valid = users::ValidateUserName(user->firstName(), user->lastName()); !valid) {
-        PrintError(valid.error().message);
         return kExitBadInput;
     }
     const auto dataFolder = config::LookUpDataFolder(paths);
@@ -46,9 +43,7 @@ int RunSummary(const SummaryOptions& o) {
         PrintError(dataFolder.error().message);
         return kExitBadInput;
     }
-    const auto ecgFolder = *dataFolder /
-                           records::UserFolderName(user->firstName(), user->lastName()) /
-                           records::kEcgKindFolder;
+    const auto ecgFolder = *dataFolder / user->folderName / records::kEcgKindFolder;
     std::vector<records::TreeProblem> problems;
     const auto refs = records::EcgRecordsBetween(ecgFolder, from, to, &problems);
     // What is no record is named on the error output; the table holds the
@@ -69,9 +64,7 @@ void RegisterSummaryCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--documents", o->documents,
                     "the documents folder holding the program's application folder")
         ->required();
-    cmd->add_option("--user-index", o->userIndex, "the user's place in users.dat, from 0")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
+    AddUserOptions(cmd, o->user);
     cmd->add_option("--from", o->from, "first day, YYYY-MM-DD");
     cmd->add_option("--to", o->to, "last day, YYYY-MM-DD");
     cmd->add_flag("--csv", o->csv, "print CSV");

@@ -27,5 +27,6 @@ void RegisterTextsCommand(CLI::App& app, int& exitCode);
 void RegisterDevicesCommand(CLI::App& app, int& exitCode);    // devices, device-info
 void RegisterDownloadCommands(CLI::App& app, int& exitCode);  // download, set-clock
 void RegisterBpCommands(CLI::App& app, int& exitCode);        // bp, averages
+void RegisterUsersCommand(CLI::App& app, int& exitCode);      // users list|add|remove|show
 
 }  // namespace halvaro::cli

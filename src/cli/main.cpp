@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     halvaro::cli::RegisterDevicesCommand(app, exitCode);
     halvaro::cli::RegisterDownloadCommands(app, exitCode);
     halvaro::cli::RegisterBpCommands(app, exitCode);
+    halvaro::cli::RegisterUsersCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

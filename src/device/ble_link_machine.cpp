@@ -239,11 +239,43 @@ void BleLinkMachine::HandleEvent(const DongleEventRecord& event) {
     }
 }
 
+bool BleLinkMachine::DownloadRunning() const {
+    const std::uint8_t code = state_.CommandMailbox();
+    return code == kCommandDownload || code == kCommandRecordHeaders;
+}
+
+bool BleLinkMachine::EndLinkForButton() {
+    const std::int32_t now = state();
+    if (now != kBleLinked && now != kBleEstablishLink && now != kBleAwaitChannel &&
+        !state_.BleLinked.load())
+        return false;
+    // A dongle asked to scan or link while linked keeps its link and never
+    // answers the link request: the link is ended first, and the machine
+    // starts over from a scan on its own.
+    Log("Terminating the link first");
+    pending_ = Pending::None;
+    SetState(kBleTerminating);
+    SetTimer1(kSoon, timer1Enabled_);
+    return true;
+}
+
 void BleLinkMachine::btnScanClick() {
+    // Records are on their way through the link: it is not dropped for a
+    // button.
+    if (DownloadRunning()) {
+        Log("A download is running");
+        return;
+    }
+    if (EndLinkForButton()) return;
     Send(kDongleScan);
 }
 
 void BleLinkMachine::btnLinkClick() {
+    if (DownloadRunning()) {
+        Log("A download is running");
+        return;
+    }
+    if (EndLinkForButton()) return;
     // Nothing selected: there is no row to link to.
     if (selectedRow_ >= 0) Send(kDongleLink, static_cast<std::uint8_t>(selectedRow_));
 }

@@ -107,6 +107,8 @@ public:
     void UITimerTimer();
 
     // --- The buttons ---------------------------------------------------------
+    // Scan and Link while linked end the link first (the machine then scans
+    // and links again by itself); while a download runs they do nothing.
     void btnScanClick();
     void btnLinkClick();  // the selected row of the device list
     void btnTerminateClick();
@@ -132,6 +134,8 @@ public:
     void Resume();
 
 private:
+    bool DownloadRunning() const;
+    bool EndLinkForButton();
     enum class Pending { None, LinkRequest, OpenChannel };
 
     // The step of the current state; the next Timer1 interval.

@@ -22,6 +22,8 @@ public:
     virtual TimePoint Now() = 0;
     // Waits `d`. Returns false, early, when `stop` is requested.
     virtual bool SleepFor(Duration d, std::stop_token stop = {}) = 0;
+    // Virtual time: it moves only when someone sleeps.
+    virtual bool Virtual() const { return false; }
 };
 
 // The steady clock of the machine; sleeping wakes at once on a stop request.
@@ -40,6 +42,7 @@ class FakeClock final : public Clock {
 public:
     TimePoint Now() override { return TimePoint(now_.load()); }
     bool SleepFor(Duration d, std::stop_token stop = {}) override;
+    bool Virtual() const override { return true; }
 
     void Advance(Duration d) { now_.fetch_add(d.count()); }
     // Total time slept through this clock.

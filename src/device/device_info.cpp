@@ -64,7 +64,11 @@ std::string IdentifierText(std::uint32_t id) {
 std::uint32_t Ecg01RecordCount(std::uint32_t totalBytes, std::uint16_t samplesPerSecond,
                                std::uint16_t secondsPerRecord) {
     const std::uint64_t perRecord = std::uint64_t{samplesPerSecond} * secondsPerRecord * 2;
-    return perRecord == 0 ? 0 : static_cast<std::uint32_t>(totalBytes / perRecord);
+    // A recording cut short (the recorder switched off in the middle) leaves
+    // a total that is not a whole number of records: the part is a record of
+    // its own, which the recorder serves with its real length.
+    return perRecord == 0 ? 0
+                          : static_cast<std::uint32_t>((totalBytes + perRecord - 1) / perRecord);
 }
 
 std::string_view SensitivityName(std::uint8_t code) {

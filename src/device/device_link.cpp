@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "device/ble_link_machine.h"
+
 namespace halvaro::device {
 
 namespace {
@@ -126,7 +128,9 @@ ProbeResult DeviceLink::Probe() {
         Configure(kNormalSpeedCode);
         SendSyncBurst();
         SendRequest(3, kDeviceInformation, 'R', {}, 1000);
-        answered = ReadReply(reply, 2000) == reply.size();
+        const std::size_t got = ReadReply(reply, 2000);
+        state_.LastProbeReplyBytes.store(static_cast<std::int32_t>(got));
+        answered = got == reply.size();
     }
     if (!answered) {
         ForgetMonitor();
@@ -426,6 +430,10 @@ bool DeviceLink::ConnectDongle(std::chrono::milliseconds scanWait) {
     // The dongle commands and the events they wait for form one exchange.
     const auto exchange = bridge_.BeginExchange();
     if (!exchange) return false;
+    // A link the dongle may still hold (this side lost track of it) is
+    // ended first: a dongle asked to link while linked never answers.
+    if (!SendDongleCommand(bridge_, kDongleTerminate) || !Pause(std::chrono::milliseconds(100)))
+        return false;
     if (!SendDongleCommand(bridge_, kDongleScan)) return false;
     const auto scan = AwaitEvent(kEventScanResult, scanWait);
     if (!scan) return false;
@@ -433,9 +441,15 @@ bool DeviceLink::ConnectDongle(std::chrono::milliseconds scanWait) {
     std::optional<std::uint8_t> row;
     for (std::size_t i = 0; i < addresses.size() && !row; ++i)
         if (addresses[i].rfind("5C", 0) == 0) row = static_cast<std::uint8_t>(i);
-    if (!row || !SendDongleCommand(bridge_, kDongleLink, *row)) return false;
-    if (!AwaitEvent(kEventLinked, std::chrono::milliseconds(2000))) return false;
-    if (!SendDongleCommand(bridge_, kDongleOpenChannel)) return false;
+    // The link window's pauses hold on every route: the dongle is given
+    // time after a scan result and after "Established".
+    if (!row || !Pause(BleLinkMachine::kPauseBeforeLink) ||
+        !SendDongleCommand(bridge_, kDongleLink, *row))
+        return false;
+    if (!AwaitEvent(kEventLinked, BleLinkMachine::kLinkWait)) return false;
+    if (!Pause(BleLinkMachine::kPauseBeforeChannel) ||
+        !SendDongleCommand(bridge_, kDongleOpenChannel))
+        return false;
     if (!AwaitEvent(kEventDataWritten, std::chrono::milliseconds(2000))) return false;
     state_.BleLinked.store(true);
     state_.BleLinkState.store(1);

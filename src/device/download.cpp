@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "device/record_writer.h"
+#include "records/record_placement.h"
 #include "records/record_trailer.h"
+#include "util/files.h"
 
 namespace halvaro::device {
 
@@ -65,6 +68,23 @@ void ReplaceResult(WorkerContext& c, std::uint8_t code, std::uint8_t from, std::
         c.state.ReplaceCommandResult(from, to);
 }
 
+// What makes two replies the same record: its number on the monitor, its
+// date and time, its size and its checksum (0 on the dongle route, which
+// has none). A monitor asked to repeat a record it never moved past sends
+// the one before again; this is how that reply is known.
+using RecordKey = std::array<std::uint8_t, 13>;
+
+RecordKey KeyOf(const records::RecordContent& c, std::uint16_t checksum) {
+    RecordKey k{};
+    const auto& h = c.measurementHeader;
+    k[0] = h[hdr::kRecordNumber];
+    std::copy_n(h.begin() + hdr::kYear, 6, k.begin() + 1);
+    std::copy_n(h.begin() + hdr::kSampleDataLength, 4, k.begin() + 7);
+    k[11] = static_cast<std::uint8_t>(checksum);
+    k[12] = static_cast<std::uint8_t>(checksum >> 8);
+    return k;
+}
+
 // Progress, texts and the final report of one download.
 class DownloadRun {
 public:
@@ -81,42 +101,87 @@ public:
     RecordWriter& writer() { return writer_; }
     const DownloadTarget& target() const { return writer_.target(); }
 
-    void Saved(const records::RecordContent& content) {
+    // Progress over the whole download: `done` records behind, `part` of
+    // the current one (0..1). Never goes back, whatever is asked again.
+    void Progress(int done, double part) {
+        if (report_.recordCount <= 0) return;
+        const double whole = (done + std::clamp(part, 0.0, 1.0)) / report_.recordCount;
+        const auto percent = static_cast<std::int32_t>(std::min(whole, 1.0) * 100.0);
+        if (percent > c_.state.ProgressPercent.load()) c_.state.ProgressPercent.store(percent);
+    }
+    int distinct() const { return static_cast<int>(keys_.size()); }
+
+    bool IsRepeat(const RecordKey& key) const { return keys_.count(key) > 0; }
+
+    // Writes a record not seen before in this download; false when it could
+    // not be written (the reason is in the report).
+    bool Saved(const records::RecordContent& content, const RecordKey& key) {
+        if (IsRepeat(key)) return true;
         auto saved = writer_.Save(content);
         if (saved) {
+            keys_.insert(key);
             ++report_.recordsSaved;
-            report_.savedFiles.push_back(*saved);
+            report_.savedFiles.push_back(saved->path);
+            report_.checks.push_back({saved->path, saved->size, saved->fingerprint,
+                                      c_.state.CurrentRecordNumber.load()});
         } else {
-            NotSaved(saved.error().message);
+            NotSaved(saved.error().message, DownloadProblem::SaveFailed);
+        }
+        c_.state.SetDownloadReport(report_);
+        return static_cast<bool>(saved);
+    }
+    void NotSaved(const std::string& why, DownloadProblem problem = DownloadProblem::None) {
+        NotSaved(1, why, problem);
+    }
+    void NotSaved(int count, const std::string& why,
+                  DownloadProblem problem = DownloadProblem::None) {
+        report_.recordsNotSaved += count;
+        Problem(problem);
+        report_.reason = fmt::format(
+            "{} of {} records {}: {}", report_.recordsNotSaved, report_.recordCount,
+            problem == DownloadProblem::NotReceived ? "were not received" : "not saved", why);
+        c_.state.SetDownloadReport(report_);
+    }
+    // The download stops before every record came.
+    void Stopped(const std::string& why, DownloadProblem problem) {
+        Problem(problem);
+        const int missing = report_.recordCount - report_.recordsSaved;
+        report_.reason =
+            report_.recordCount > 0
+                ? fmt::format(
+                      "{} of {} records {}: {}", missing, report_.recordCount,
+                      problem == DownloadProblem::NotReceived ? "were not received" : "not saved",
+                      why)
+                : why;
+        c_.state.SetDownloadReport(report_);
+    }
+    // Every record was asked for. The files are read back: a download is
+    // complete only when each one holds what was received and every record
+    // announced is among them.
+    void Finished() {
+        report_.finished = true;
+        if (report_.problem == DownloadProblem::None) {
+            if (const auto problems = VerifySavedRecords(report_); !problems.empty()) {
+                Problem(DownloadProblem::VerifyFailed);
+                report_.reason = problems.front();
+                for (std::size_t i = 1; i < problems.size(); ++i)
+                    report_.reason += "; " + problems[i];
+            }
         }
         c_.state.SetDownloadReport(report_);
     }
-    void NotSaved(const std::string& why) { NotSaved(1, why); }
-    void NotSaved(int count, const std::string& why) {
-        report_.recordsNotSaved += count;
-        report_.reason = fmt::format("{} of {} records not saved: {}", report_.recordsNotSaved,
-                                     report_.recordCount, why);
-        c_.state.SetDownloadReport(report_);
-    }
-    // The download stops before every record came; `why` is kept unless a
-    // record was already lost for a reason of its own.
-    void Stopped(const std::string& why) {
-        const int missing = report_.recordCount - report_.recordsSaved;
-        report_.reason = report_.recordCount > 0 ? fmt::format("{} of {} records not saved: {}",
-                                                               missing, report_.recordCount, why)
-                                                 : why;
-        c_.state.SetDownloadReport(report_);
-    }
-    void Finished() {
-        report_.finished = true;
-        c_.state.SetDownloadReport(report_);
-    }
     bool complete() const { return report_.complete(); }
+    const DownloadReport& report() const { return report_; }
 
 private:
+    void Problem(DownloadProblem p) {
+        if (report_.problem == DownloadProblem::None) report_.problem = p;
+    }
+
     WorkerContext& c_;
     RecordWriter writer_;
     DownloadReport report_;
+    std::set<RecordKey> keys_;
 };
 
 // --- Direct route ------------------------------------------------------------
@@ -128,7 +193,7 @@ public:
     void Run();
 
 private:
-    enum class Attempt { Saved, Failed, Skipped, Aborted, Gone };
+    enum class Attempt { Saved, Repeat, Failed, BadChecksum, Skipped, Aborted, Gone };
 
     bool SwitchSpeed();
     Attempt ReadRecord(int t, std::uint8_t subCommand, std::uint8_t area);
@@ -210,6 +275,7 @@ bool HasTarget(WorkerContext& c) {
     if (!t.dataFolder.empty() && !t.userFolderName.empty()) return true;
     DownloadReport report;
     report.reason = "no user folder was given for the records";
+    report.problem = DownloadProblem::SaveFailed;
     c.state.SetDownloadReport(report);
     Finish(c.state, kResultFailed);
     return false;
@@ -222,8 +288,11 @@ void DirectDownload::Run() {
     fallback_ = false;
 
     if (!SwitchSpeed() || state_.CommandResult() == kResultCancelled) {
-        run_.Stopped(BridgeGone(link_) ? "the monitor was disconnected"
-                                       : "the monitor did not answer at the download speed");
+        const bool cancelled = state_.CommandResult() == kResultCancelled;
+        run_.Stopped(cancelled           ? "the download was cancelled"
+                     : BridgeGone(link_) ? "the monitor was disconnected"
+                                         : "the monitor did not answer at the download speed",
+                     cancelled ? DownloadProblem::Cancelled : DownloadProblem::MonitorLost);
         End(0, false);
         return;
     }
@@ -233,7 +302,17 @@ void DirectDownload::Run() {
     area0_ = ecg01_ ? n_ : ReadU16LE(block, info::kArea0Count);
     run_.Start(n_);
 
-    int failures = 0;  // failed attempts in a row
+    // A request the monitor never heard is answered by nothing; asked to
+    // repeat, the monitor then sends the record it served last, which is
+    // the one before. So after a failed attempt the record is asked for with
+    // "repeat" (right when the monitor did move on and only its reply was
+    // lost), and a reply that repeats a record already saved is dropped and
+    // followed by "next" again. The first record of an area is always asked
+    // for with "first", which cannot land on another record.
+    int failures = 0;        // attempts in a row that brought nothing
+    int repeats = 0;         // replies in a row that repeated a saved record
+    int badChecksums = 0;    // checksum failures in a row
+    bool nextAgain = false;  // the monitor sits on the record before: ask "next"
     std::uint8_t area = 0;
     for (int t = 0; t < n_;) {
         area = (!ecg01_ && t >= area0_) ? 1 : 0;
@@ -244,44 +323,62 @@ void DirectDownload::Run() {
             link_.Configure(kNormalSpeedCode);
             link_.Pause(milliseconds(3500));
         }
-        if (failures >= kMaxDirectAttempts || state_.CancelRequest.load()) {
-            ReplaceResult(c_, kCommandDownload, kResultDownloading, kResultCancelled);
-            run_.Stopped(failures > 0
-                             ? fmt::format("record {} failed {} times in a row", t + 1, failures)
-                             : "the download was cancelled");
+        if (failures >= kMaxDirectAttempts || repeats >= kMaxDirectAttempts ||
+            state_.CancelRequest.load()) {
+            if (failures == 0 && repeats == 0)
+                run_.Stopped("the download was cancelled", DownloadProblem::Cancelled);
+            else if (badChecksums >= kMaxDirectAttempts)
+                run_.Stopped(fmt::format("record {} failed its checksum {} times in a row", t + 1,
+                                         badChecksums),
+                             DownloadProblem::ChecksumFailed);
+            else
+                run_.Stopped(fmt::format("the monitor announced {} records but did not send "
+                                         "record {}",
+                                         n_, t + 1),
+                             DownloadProblem::NotReceived);
             End(area, false);
             return;
         }
-        // A failed attempt asks for the same record again, whatever its
-        // place, so a retry never skips to another record.
+        const bool first = t == 0 || (!ecg01_ && t == area0_);
         std::uint8_t sub = kTransferNext;
-        if (failures > 0)
-            sub = kTransferRepeat;
-        else if (t == 0 || (!ecg01_ && t == area0_))
+        if (first)
             sub = kTransferFirst;
-        switch (ReadRecord(t, sub, area)) {
+        else if (failures > 0 && !nextAgain)
+            sub = kTransferRepeat;
+        const Attempt outcome = ReadRecord(t, sub, area);
+        switch (outcome) {
             case Attempt::Saved:
             case Attempt::Skipped:
-                failures = 0;
+                failures = repeats = badChecksums = 0;
+                nextAgain = false;
+                run_.Progress(t + 1, 0);
                 ++t;
                 break;
-            case Attempt::Failed:
+            case Attempt::Repeat:
+                ++repeats;
+                nextAgain = true;
+                break;
+            case Attempt::BadChecksum:
+            case Attempt::Failed: {
+                badChecksums = outcome == Attempt::BadChecksum ? badChecksums + 1 : 0;
                 // What is left of the broken attempt must not be read as
                 // the start of the next one.
                 if (const auto exchange = link_.bridge().BeginExchange()) Drain();
                 ++failures;
+                nextAgain = false;
                 break;
+            }
             case Attempt::Aborted:
-                run_.Stopped("the download was cancelled");
+                run_.Stopped("the download was cancelled", DownloadProblem::Cancelled);
                 Finish(state_, kResultFailed);
                 return;
             case Attempt::Gone:
-                run_.Stopped("the monitor was disconnected");
+                run_.Stopped("the monitor was disconnected", DownloadProblem::MonitorLost);
                 End(area, false);
                 return;
         }
         if (c_.stop.stop_requested()) {
-            run_.Stopped("the program is closing");
+            run_.Stopped("the program is closing", DownloadProblem::Closing);
             End(area, false);
             return;
         }
@@ -301,7 +398,6 @@ DirectDownload::Attempt DirectDownload::ReadRecord(int t, std::uint8_t sub, std:
         return Attempt::Aborted;
     }
     state_.CurrentRecordNumber.store(t + 1);
-    state_.ProgressPercent.store(0);
 
     records::RecordContent content;
     content.bcdDate = ecg01_;
@@ -317,7 +413,6 @@ DirectDownload::Attempt DirectDownload::ReadRecord(int t, std::uint8_t sub, std:
         run_.NotSaved(SizeTooLarge(length));
         return Attempt::Skipped;
     }
-    run_.writer().Begin(content);
     const DownloadTarget& words = run_.target();
     state_.SetProgressText(fmt::format("{}: {} / {}     {}: {} {}", words.wordFile, t + 1, n_,
                                        words.wordSize, length, words.wordBytes));
@@ -331,8 +426,7 @@ DirectDownload::Attempt DirectDownload::ReadRecord(int t, std::uint8_t sub, std:
         checksum_ = ByteSum16(pair, checksum_);
         samples_.push_back(SampleOf(pair[0], pair[1]));
         progress += 2;
-        state_.ProgressPercent.store(
-            static_cast<std::int32_t>(std::uint64_t{progress} * 100 / length));
+        run_.Progress(t, static_cast<double>(progress) / length);
     }
     std::array<std::uint8_t, kRecordTailSize> tail{};
     for (std::size_t page = 0; page < kTailPages; ++page)
@@ -342,13 +436,18 @@ DirectDownload::Attempt DirectDownload::ReadRecord(int t, std::uint8_t sub, std:
     std::array<std::uint8_t, kChecksumFrameSize> frame{};
     if (!ReadExactly(frame, 1000)) return BridgeGone(link_) ? Attempt::Gone : Attempt::Failed;
     const std::uint16_t sent = ecg01_ ? ReadU16BE(frame, 0) : ReadU16LE(frame, 0);
-    if (sent != checksum_) return Attempt::Failed;
+    if (sent != checksum_) return Attempt::BadChecksum;
 
+    const RecordKey key = KeyOf(content, checksum_);
+    if (run_.IsRepeat(key)) return Attempt::Repeat;
+    // Only a record that passed its checksum and is new names the row and
+    // the "saved last" marks.
+    run_.writer().Begin(content);
     content.samples = std::move(samples_);
     content.deviceBlock = DeviceBlockFromTail(tail, ecg01_);
-    run_.Saved(content);
+    const bool saved = run_.Saved(content, key);
     samples_ = std::move(content.samples);
-    return Attempt::Saved;
+    return saved ? Attempt::Saved : Attempt::Skipped;
 }
 
 // --- Dongle route ------------------------------------------------------------
@@ -389,6 +488,41 @@ void DrainPackets(DeviceLink& link, std::uint32_t quietMs) {
 
 }  // namespace
 
+std::vector<std::string> VerifySavedRecords(const DownloadReport& report) {
+    std::vector<std::string> problems;
+    for (const SavedRecordCheck& check : report.checks) {
+        const std::string name = check.path.filename().string();
+        const auto bytes = ReadWholeFile(check.path);
+        if (!bytes)
+            problems.push_back(
+                fmt::format("{} cannot be read back: {}", name, bytes.error().message));
+        else if (bytes->size() != check.size ||
+                 records::RecordFingerprint(*bytes) != check.fingerprint)
+            problems.push_back(fmt::format("{} does not hold the record received", name));
+    }
+    const int onDisk = static_cast<int>(report.checks.size());
+    if (onDisk < report.recordCount)
+        problems.push_back(fmt::format("{} of {} records announced are not on disk",
+                                       report.recordCount - onDisk, report.recordCount));
+    return problems;
+}
+
+bool EraseAfterVerifiedDownload(DeviceLink& link, DeviceLinkState& state) {
+    DownloadReport report = state.LastDownloadReport();
+    auto problems = VerifySavedRecords(report);
+    if (!report.complete() && problems.empty())
+        problems.push_back(report.reason.empty() ? "no complete download came before"
+                                                 : report.reason);
+    if (!problems.empty()) {
+        report.problem = DownloadProblem::VerifyFailed;
+        report.reason = "not erased: " + problems.front();
+        for (std::size_t i = 1; i < problems.size(); ++i) report.reason += "; " + problems[i];
+        state.SetDownloadReport(std::move(report));
+        return false;
+    }
+    return link.Erase();
+}
+
 int DownloadRecordCount(const InfoBlock& block, int modelCode) {
     const DeviceInfo info = DecodeDeviceInfo(block, modelCode);
     return static_cast<int>(std::min<std::uint32_t>(info.recordCount, kMaxRecordCount));
@@ -409,8 +543,34 @@ void RunDongleHeaders(WorkerContext& c) {
     std::vector<MeasurementHeaderBytes> table(static_cast<std::size_t>(n));
     int retries = 0;
     for (int i = 0; i < n;) {
-        if (retries > kMaxHeaderRetries || s.AbortRequest.exchange(false) ||
-            c.stop.stop_requested() || BridgeGone(link) || BleLinkLost(s)) {
+        const bool aborted = s.AbortRequest.exchange(false);
+        if (retries > kMaxHeaderRetries && !aborted && !c.stop.stop_requested() &&
+            !BridgeGone(link) && !BleLinkLost(s)) {
+            // The link holds but the monitor sends no header for record i:
+            // it announced more than it holds. The records before are
+            // downloaded and the rest reported as not received.
+            table.resize(static_cast<std::size_t>(i));
+            break;
+        }
+        if (retries > kMaxHeaderRetries || aborted || c.stop.stop_requested() || BridgeGone(link) ||
+            BleLinkLost(s)) {
+            DownloadReport report;
+            report.recordCount = n;
+            report.problem = aborted                   ? DownloadProblem::Cancelled
+                             : BleLinkLost(s)          ? DownloadProblem::BleLinkLost
+                             : c.stop.stop_requested() ? DownloadProblem::Closing
+                                                       : DownloadProblem::MonitorLost;
+            report.reason =
+                aborted          ? "the download was cancelled"
+                : BleLinkLost(s) ? fmt::format(
+                                       "the BLE link dropped while the header of record "
+                                       "{} was read",
+                                       i + 1)
+                : BridgeGone(link)
+                    ? "the monitor was disconnected"
+                    : fmt::format("packets of the header of record {} were lost {} times", i + 1,
+                                  retries);
+            s.SetDownloadReport(report);
             s.SetRecordHeaderTable(std::move(table));
             Finish(s, kResultFailed, kCommandRecordHeaders);
             return;
@@ -452,12 +612,16 @@ void RunDongleDownload(WorkerContext& c) {
     const int held = std::max(n, DownloadRecordCount(s.DeviceInfoBlock(), kModelEcg02));
     run.Start(held);
     if (held > n)
-        run.NotSaved(held - n,
-                     fmt::format("only the first {} records can be read through the dongle",
-                                 kMaxDongleRecords));
+        run.NotSaved(
+            held - n,
+            n >= kMaxDongleRecords
+                ? fmt::format("only the first {} records can be read through the dongle",
+                              kMaxDongleRecords)
+                : fmt::format("the monitor announced {} records but sent only {}", held, n),
+            DownloadProblem::NotReceived);
     const DownloadTarget& words = run.target();
-    const auto stop = [&](const std::string& why) {
-        run.Stopped(why);
+    const auto stop = [&](const std::string& why, DownloadProblem problem) {
+        run.Stopped(why, problem);
         Finish(s, kResultFailed);
     };
     for (int i = 0; i < n; ++i) {
@@ -468,7 +632,6 @@ void RunDongleDownload(WorkerContext& c) {
         const std::uint32_t skip = ReadU16LE(header, kDongleSkipField);
         const std::uint32_t length = ReadU32LE(header, hdr::kSampleDataLength);
         s.CurrentRecordNumber.store(i + 1);
-        s.ProgressPercent.store(0);
         // The bound on pages asked for again holds per record: counted over
         // the whole download, a long download on a link that loses a few
         // packets would fail however well each record comes through.
@@ -478,7 +641,6 @@ void RunDongleDownload(WorkerContext& c) {
             run.NotSaved(SizeTooLarge(length));
             continue;
         }
-        run.writer().Begin(content);
         const auto progressText = [&](std::uint32_t progress) {
             s.SetProgressText(fmt::format("{}: {} / {}     {}: {} / {} {}", words.wordFile, i + 1,
                                           n, words.wordSize, progress, length, words.wordBytes));
@@ -494,13 +656,18 @@ void RunDongleDownload(WorkerContext& c) {
         while (received < skip + length + kRecordTailSize) {
             // Checked before every page: a monitor that never completes a
             // page cannot hold the download for ever.
-            if (s.AbortRequest.exchange(false)) return stop("the download was cancelled");
+            if (s.AbortRequest.exchange(false))
+                return stop("the download was cancelled", DownloadProblem::Cancelled);
             if (retries > kMaxPageRetries)
                 return stop(fmt::format("more than {} pages of record {} had to be asked for again",
-                                        kMaxPageRetries, i + 1));
-            if (c.stop.stop_requested()) return stop("the program is closing");
-            if (BridgeGone(link)) return stop("the monitor was disconnected");
-            if (BleLinkLost(s)) return stop("the BLE link to the monitor was lost");
+                                        kMaxPageRetries, i + 1),
+                            DownloadProblem::MonitorLost);
+            if (c.stop.stop_requested())
+                return stop("the program is closing", DownloadProblem::Closing);
+            if (BridgeGone(link))
+                return stop("the monitor was disconnected", DownloadProblem::MonitorLost);
+            if (BleLinkLost(s))
+                return stop("the BLE link to the monitor was lost", DownloadProblem::BleLinkLost);
             const auto exchange = link.bridge().BeginExchange();
             link.SendDongleDeviceCommand(
                 kDongleDeviceRecords, kDonglePageRequest,
@@ -522,9 +689,7 @@ void RunDongleDownload(WorkerContext& c) {
                     progress += 2;
                 }
                 progress = std::min(progress, length);
-                if (length > 0)
-                    s.ProgressPercent.store(
-                        static_cast<std::int32_t>(std::uint64_t{progress} * 100 / length));
+                if (length > 0) run.Progress(i, static_cast<double>(progress) / length);
                 progressText(progress);
             } else {
                 const std::size_t room = kRecordTailSize - tail.size();
@@ -536,7 +701,9 @@ void RunDongleDownload(WorkerContext& c) {
         tail.resize(kRecordTailSize, 0);
         content.samples = std::move(samples);
         content.deviceBlock = DeviceBlockFromTail(tail, false);
-        run.Saved(content);
+        run.writer().Begin(content);
+        run.Saved(content, KeyOf(content, 0));
+        run.Progress(i + 1, 0);
     }
     run.Finished();
     Finish(s, run.complete() ? kResultDone : kResultFailed);

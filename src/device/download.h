@@ -27,6 +27,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "device/device_info.h"
 #include "device/usb_thread.h"
@@ -46,6 +48,18 @@ inline constexpr int kMaxPageRetries = 99;
 // x seconds per record x 2), otherwise the two area counts added. Full
 // width: not cut to the 8 bits of older programs.
 int DownloadRecordCount(const InfoBlock& block, int modelCode);
+
+// Reads back every file the report says was saved and compares it with what
+// was received; checks that every record announced is among them. One line
+// per problem, naming the record file; empty when all is well. Run when a
+// download ends and again right before an erase.
+std::vector<std::string> VerifySavedRecords(const DownloadReport& report);
+
+// The erase (mailbox 0x11). After it the files are the only copy: the
+// monitor is erased only when the last download saved every record it
+// announced and each file still reads back as received; otherwise the
+// report's reason says why not, and false.
+bool EraseAfterVerifiedDownload(DeviceLink& link, DeviceLinkState& state);
 
 void RunDirectDownload(WorkerContext& context);
 void RunDongleHeaders(WorkerContext& context);

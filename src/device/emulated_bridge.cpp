@@ -109,6 +109,13 @@ int EmulatedBridge::WriteRaw(ByteSpan data, std::uint32_t& written) {
     written = 0;
     std::unique_lock lock(mutex_);
     if (!open_) return kBridgeNotOpen;
+    if (const Duration hold = monitor_.HoldBeforeWrite(data); hold > Duration::zero()) {
+        // The program is held up before this write (a busy machine).
+        lock.unlock();
+        clock_->SleepFor(hold);
+        lock.lock();
+        if (!open_) return kBridgeNotOpen;
+    }
     if (!CheckConnected(lock)) return kBridgeIoError;
     monitor_.HostWrite(data, clock_->Now());
     lock.unlock();
@@ -132,7 +139,8 @@ int EmulatedBridge::ReadRaw(MutableByteSpan buffer, std::uint32_t& received) {
             return kBridgeIoError;
         }
         const TimePoint now = clock_->Now();
-        got += monitor_.HostRead(buffer.subspan(got), now);
+        const std::size_t report = std::min(buffer.size() - got, monitor_.ReportLimit());
+        got += monitor_.HostRead(buffer.subspan(got, report), now);
         if (got == buffer.size()) break;
         if (now >= deadline) {
             received = static_cast<std::uint32_t>(got);
@@ -199,7 +207,7 @@ void EmulatedBridge::SetPresenceListener(std::function<void(bool)> listener) {
 
 void EmulatedBridge::SetFaults(const emulator::FaultPlan& faults) {
     std::lock_guard lock(mutex_);
-    monitor_.faults() = faults;
+    monitor_.SetFaults(faults);
 }
 
 }  // namespace halvaro::device

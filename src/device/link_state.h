@@ -12,6 +12,7 @@
 // again keeps its new post, which then runs on its own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -98,17 +99,47 @@ struct DownloadTarget {
     std::string wordFile = "File", wordName = "Name", wordSize = "Size", wordBytes = "Byte(s)";
 };
 
+// Why a download did not complete, for the window's and halvaro-cli's
+// closing message.
+enum class DownloadProblem : std::uint8_t {
+    None,
+    Cancelled,       // the user cancelled
+    SaveFailed,      // records arrived but could not be written
+    MonitorLost,     // the monitor was disconnected or stopped answering
+    BleLinkLost,     // the radio link to the monitor dropped
+    ChecksumFailed,  // a record kept failing its checksum
+    NotReceived,     // the monitor announced more records than it sent
+    VerifyFailed,    // a file written did not read back as received
+    Closing,         // the program is closing
+};
+
+// A record file written (or found already stored) by a download: read back
+// before an erase and compared with what was received.
+struct SavedRecordCheck {
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+    std::uint64_t fingerprint = 0;  // records::RecordFingerprint
+    int recordNumber = 0;           // 1-based, as CurrentRecordNumber counts them
+};
+
 // How the last download (mailbox 0x19) ended, for the window's final message
 // and halvaro-cli: a download that left records behind is never "completed".
+// Records are counted once each, however often the monitor sent them.
 struct DownloadReport {
-    int recordCount = 0;      // records the monitor holds (the real count, not cut to 8 bits)
-    int recordsSaved = 0;     // record files written
+    int recordCount = 0;      // records the monitor announced (the real count, not cut to 8 bits)
+    int recordsSaved = 0;     // distinct records on disk
     int recordsNotSaved = 0;  // records transferred but not written (reason below)
     bool finished = false;    // every record was transferred (saved or not)
-    std::string reason;       // empty when all were saved; else one line saying why not
-    std::vector<std::filesystem::path> savedFiles;  // in the order written
+    DownloadProblem problem = DownloadProblem::None;  // the first thing that went wrong
+    std::string reason;  // empty when all were saved; else one line saying why not
+    std::vector<std::filesystem::path> savedFiles;  // in the order saved
+    std::vector<SavedRecordCheck> checks;           // one per record saved
 
-    bool complete() const { return finished && recordsNotSaved == 0; }
+    int recordsMissing() const { return std::max(recordCount - recordsSaved, recordsNotSaved); }
+    bool complete() const {
+        return finished && recordsNotSaved == 0 && recordsSaved >= recordCount &&
+               problem == DownloadProblem::None;
+    }
 };
 
 // One post: its code and its number (never 0).
@@ -186,8 +217,11 @@ public:
     std::atomic<bool> RescanRequest{true};           // start-up sets; worker clears
     std::atomic<std::uint8_t> DeviceInfoRequest{1};  // start-up, handler set 1; worker sets 2
     std::atomic<bool> UsbLinked{false};              // worker
-    std::atomic<bool> BleLinked{false};              // worker, dongle timer
-    std::atomic<bool> BleMode{false};                // worker (probe)
+    // Bytes of the last probe's reply (256 when whole, -1 before any): a
+    // reply cut short is told apart from silence.
+    std::atomic<std::int32_t> LastProbeReplyBytes{-1};       // worker
+    std::atomic<bool> BleLinked{false};                      // worker, dongle timer
+    std::atomic<bool> BleMode{false};                        // worker (probe)
     std::atomic<std::int32_t> ModelCode{kInitialModelCode};  // worker
     std::atomic<std::int32_t> WorkerPollInterval{700};       // start-up; milliseconds
     std::atomic<std::int32_t> ProgressPercent{0};            // worker

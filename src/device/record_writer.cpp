@@ -43,12 +43,12 @@ void RecordWriter::Begin(const records::RecordContent& c) {
     state_.SetLastSavedRecord(std::move(last));
 }
 
-Result<std::filesystem::path> RecordWriter::Save(const records::RecordContent& content) const {
+Result<records::PlacedRecord> RecordWriter::Save(const records::RecordContent& content) const {
     // A download killed midway left its temporary copy in the day folder.
     records::RemoveStaleTemporaries(
         (userFolder() / records::RecordPathInUserFolder(content.measurementHeader, content.bcdDate))
             .parent_path());
-    return records::SaveRecordFile(userFolder(), content);
+    return records::PlaceRecordFile(userFolder(), content);
 }
 
 }  // namespace halvaro::device

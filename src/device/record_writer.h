@@ -15,6 +15,7 @@
 
 #include "device/link_state.h"
 #include "records/record_file.h"
+#include "records/record_placement.h"
 #include "util/bytes.h"
 #include "util/result.h"
 
@@ -42,8 +43,10 @@ public:
     void Begin(const records::RecordContent& headerOnly);
     const std::filesystem::path& path() const { return path_; }
 
-    // Writes the whole record; the path written, or why it was not.
-    Result<std::filesystem::path> Save(const records::RecordContent& content) const;
+    // Writes the whole record under the first free name of its second
+    // ("hhmmss.edf", "hhmmss_2.edf", ...); a record already stored byte for
+    // byte is not written again. Where it is, or why it could not be saved.
+    Result<records::PlacedRecord> Save(const records::RecordContent& content) const;
 
     std::filesystem::path userFolder() const { return target_.dataFolder / target_.userFolderName; }
     const DownloadTarget& target() const { return target_; }

@@ -26,6 +26,7 @@ struct USBThread::Worker {
     void Cycle(DeviceLink& link, WorkerContext& context);
     bool OpenFirstBridge();
     std::optional<bool> HandleHeld();
+    bool IdleAndLinked() const;
     bool CloseHandle(DeviceLink& link);
     void Unlink();
     void LinkDongle(DeviceLink& link);
@@ -101,6 +102,14 @@ void USBThread::Worker::Run(std::stop_token stop) {
     link.SetWallClock(wallClock);
     WorkerContext context{link, *state, stop, 0};
     while (!stop.stop_requested()) {
+        // On virtual time nothing moves while a linked worker waits for a
+        // post: what the monitor does next (a fall back to the normal speed,
+        // a link dropped after a while) must not depend on how long the
+        // poster takes in real time, or a run could not be repeated.
+        if (bridge->clock().Virtual() && IdleAndLinked()) {
+            state->WaitForChange(std::chrono::milliseconds(2));
+            continue;
+        }
         Cycle(link, context);
         if (idleHook) idleHook();
         const int pause =
@@ -115,6 +124,13 @@ void USBThread::Worker::Run(std::stop_token stop) {
         done = true;
     }
     doneCv.notify_all();
+}
+
+bool USBThread::Worker::IdleAndLinked() const {
+    const DeviceLinkState& s = *state;
+    return s.CommandMailbox() == kCommandNone && !s.DeviceChangePending() &&
+           !s.RescanRequest.load() && s.UsbLinked.load() && s.DeviceInfoRequest.load() != 1 &&
+           (!s.BleMode.load() || (s.BleLinked.load() && s.BleLinkState.load() == 1));
 }
 
 std::optional<bool> USBThread::Worker::HandleHeld() {
@@ -263,7 +279,7 @@ void USBThread::Worker::RunMailbox(DeviceLink& link, WorkerContext& context, boo
             transfer(dongle ? handlers.dongleDownload : handlers.directDownload);
             break;
         case kCommandErase:
-            finish(link.Erase());
+            finish(EraseAfterVerifiedDownload(link, s));
             break;
         case kCommandWriteSettings:
             finish(link.WriteSettings(s.Settings()));

@@ -48,6 +48,21 @@ StripPanelLayout StripPanelLayout::For(const StripGeometry& g) {
     return l;
 }
 
+int ChartWidthFor(int width, int height) {
+    // What the panel needs besides the chart: the calibration column and
+    // the second labels across, the ruler above and the buttons below.
+    const StripPanelLayout design = StripPanelLayout::For(StripGeometry{});
+    const int besideChart = design.panel.width - kDefaultChartWidth;
+    const int aroundChart = design.panel.height - StripGeometry{}.height;
+    constexpr int kSmallest = 100;
+    int chart = std::max(kSmallest, width - besideChart);
+    const auto fits = [&](int w) {
+        return StripGeometry::ForChartWidth(w).height + aroundChart <= height;
+    };
+    while (chart > kSmallest && !fits(chart)) --chart;
+    return chart;
+}
+
 StripRecording StripRecordingOf(const records::LoadedRecording& loaded) {
     StripRecording r;
     r.gain = loaded.display.gain;

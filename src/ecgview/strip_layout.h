@@ -74,6 +74,11 @@ struct StripPanelLayout {
     static StripPanelLayout For(const StripGeometry& geometry);
 };
 
+// The widest chart whose panel fits a panel area of `width` x `height`:
+// the chart keeps its proportions (and so its seconds per major column),
+// whichever side limits it. 713 for the main window's 761 x 521 panel.
+int ChartWidthFor(int width, int height);
+
 // The recording the strip shows: a copy of the first channel's samples
 // with the display settings the loader chose for its recorder.
 struct StripRecording {

@@ -1,8 +1,11 @@
 #include "ecgview/strip_panel.h"
 
 #include <QLabel>
+#include <QResizeEvent>
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace halvaro::ecgview {
 
@@ -65,10 +68,11 @@ PictureButton* NamedButton(QWidget* parent, const char* name, const ButtonPictur
 
 EcgStripPanel::EcgStripPanel(QWidget* parent)
     : QWidget(parent),
-      layout_(StripPanelLayout::For(StripGeometry::ForChartWidth(kDefaultChartWidth))),
+      geometry_(StripGeometry::ForChartWidth(kDefaultChartWidth)),
+      layout_(StripPanelLayout::For(geometry_)),
       unitLabelX_(layout_.unitLabel.x) {
     setObjectName(QStringLiteral("pnlECG"));
-    setFixedSize(layout_.panel.width, layout_.panel.height);
+    resize(layout_.panel.width, layout_.panel.height);
     setMouseTracking(true);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -87,23 +91,12 @@ EcgStripPanel::EcgStripPanel(QWidget* parent)
     Recover = NamedButton(this, "Recover", kRecoverPictures);
     ECGColor = NamedButton(this, "ECGColor", settings_.colourButtonPictures());
 
-    Place(ScrollBox1, layout_.scrollBox);
-    Place(mVImage, layout_.calibration);
-    Place(ECGChart, layout_.chart);
-    Place(ECGChart1, layout_.timeRuler);
-    Place(ECGChart2, layout_.secondLabels);
-    Place(ECGChart3, layout_.unitLabel);
-    Place(ECGChart8, layout_.zoomReadout);
-    Place(ZoomOut, layout_.zoomOut);
-    Place(ZoomIn, layout_.zoomIn);
-    Place(Recover, layout_.recover);
-    Place(ECGColor, layout_.colour);
-
     // Over the chart, in its middle; clicks pass to the chart below.
     lblEmptyChart = Named<QLabel>(ScrollBox1, "lblEmptyChart");
     lblEmptyChart->setAlignment(Qt::AlignCenter);
     lblEmptyChart->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblEmptyChart->hide();
+    PlaceControls();
 
     SetPaperColourValue(settings_.paperColourValue());
 
@@ -116,7 +109,50 @@ EcgStripPanel::EcgStripPanel(QWidget* parent)
 }
 
 StripPainter EcgStripPanel::Painter() const {
-    return StripPainter(StripGeometry::ForChartWidth(kDefaultChartWidth), devicePixelRatioF());
+    return StripPainter(geometry_, devicePixelRatioF());
+}
+
+void EcgStripPanel::PlaceControls() {
+    geometry_ = StripGeometry::ForChartWidth(ChartWidthFor(width(), height()));
+    layout_ = StripPanelLayout::For(geometry_);
+    offsetX_ = std::max(0, (width() - layout_.panel.width) / 2);
+    const auto place = [this](QWidget* w, PanelRect r, bool inPanel = true) {
+        if (inPanel) r.x += offsetX_;
+        Place(w, r);
+    };
+    place(ScrollBox1, layout_.scrollBox);
+    place(mVImage, layout_.calibration, false);
+    place(ECGChart, layout_.chart, false);
+    place(ECGChart1, layout_.timeRuler);
+    place(ECGChart2, layout_.secondLabels);
+    place(ECGChart3, {unitLabelX_ + layout_.unitLabelShift, layout_.unitLabel.y,
+                      layout_.unitLabel.width, layout_.unitLabel.height});
+    place(ECGChart8, layout_.zoomReadout);
+    place(ZoomOut, layout_.zoomOut);
+    place(ZoomIn, layout_.zoomIn);
+    place(Recover, layout_.recover);
+    place(ECGColor, layout_.colour);
+    SetEmptyText(lblEmptyChart->text());
+}
+
+void EcgStripPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int before = geometry_.width;
+    const int offsetBefore = offsetX_;
+    PlaceControls();
+    if (geometry_.width == before && offsetX_ == offsetBefore) return;
+    // The bitmaps follow the chart's new size.
+    if (recording_) {
+        Redraw();
+    } else {
+        Painter().DrawEmptyChart(images_, settings_.paper());
+        ShowImages();
+    }
+}
+
+void EcgStripPanel::SetZoomLevel(int level) {
+    settings_.SetZoomLevel(level);
+    if (recording_) Redraw();
 }
 
 void EcgStripPanel::SetPaperColourValue(const std::string& value) {
@@ -126,7 +162,7 @@ void EcgStripPanel::SetPaperColourValue(const std::string& value) {
 
 void EcgStripPanel::PlaceUnitLabel(int languageId) {
     unitLabelX_ = ecgview::PlaceUnitLabel(languageId, unitLabelX_);
-    ECGChart3->move(unitLabelX_ + layout_.unitLabelShift, layout_.unitLabel.y);
+    ECGChart3->move(offsetX_ + unitLabelX_ + layout_.unitLabelShift, layout_.unitLabel.y);
 }
 
 void EcgStripPanel::DrawScaleLabels() {

@@ -1,5 +1,8 @@
-// The ECG panel of the main window (pnlECG, 761 x 521): the strip's image
-// controls and its zoom, reset and paper-colour buttons. The main window
+// The ECG panel of the main window (pnlECG, 761 x 521 at the window's
+// design size): the strip's image controls and its zoom, reset and
+// paper-colour buttons. The panel can be given any size: the chart then
+// takes the largest size that keeps its proportions, so a major column stays
+// one second, and the panel's controls stay where they are around it. The main window
 // places it, tells it the language and the "COLOR" value at start-up, and
 // hands it each recording the user selects; the panel redraws by itself
 // after zoom and colour changes.
@@ -50,6 +53,11 @@ public:
     // Hidden from the moment a record is selected until it has been drawn.
     void HideImageButtons();
 
+    // The chart as drawn now.
+    const StripGeometry& chartGeometry() const { return geometry_; }
+    // The zoom level remembered from the last run.
+    void SetZoomLevel(int level);
+
     bool hasRecording() const { return recording_.has_value(); }
     const StripImages& images() const { return images_; }
     int unitLabelX() const { return unitLabelX_; }
@@ -70,9 +78,12 @@ signals:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Redraw();
+    // Places the controls for the panel's size around a chart that fits.
+    void PlaceControls();
     void ShowImageButtons(bool visible);
     void ShowImages();
     StripPainter Painter() const;
@@ -81,7 +92,9 @@ private:
     std::optional<StripRecording> recording_;
     StripImages images_;
     QString unitText_ = QString::fromLatin1(kDefaultUnitText);
+    StripGeometry geometry_;
     StripPanelLayout layout_;
+    int offsetX_ = 0;  // the controls' shift to centre them in a wide panel
     int unitLabelX_;
 
     QWidget* ScrollBox1;

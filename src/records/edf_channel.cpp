@@ -28,6 +28,42 @@ bool IsAnnotationLabel(std::string_view label) {
     return Trim(label) == "EDF Annotations";
 }
 
+bool LabelNamesOtherSignal(std::string_view label) {
+    // Words that open the label of a signal other than an ECG lead.
+    static const char* const kOthers[] = {
+        "EEG",   "EOG",    "EMG",    "RESP", "SPO2",  "SAO2", "PLETH", "PPG",     "ABP",   "ART",
+        "CVP",   "PAP",    "BP",     "TEMP", "FLOW",  "THOR", "ABDO",  "AIRFLOW", "SNORE", "PULSE",
+        "EVENT", "MARKER", "STATUS", "HR",   "PRESS", "NIBP", "CO2",   "ACC",     "POS",   "LIGHT"};
+    std::string upper(Trim(label));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Word by word: "EEG Fpz-Cz", "Resp oro-nasal", "PLETH".
+    std::size_t at = 0;
+    while (at < upper.size()) {
+        while (at < upper.size() && !std::isalnum(static_cast<unsigned char>(upper[at]))) ++at;
+        std::size_t end = at;
+        while (end < upper.size() && std::isalnum(static_cast<unsigned char>(upper[end]))) ++end;
+        const std::string_view word(upper.data() + at, end - at);
+        for (const char* other : kOthers)
+            if (word.substr(0, std::string_view(other).size()) == other &&
+                (other != std::string_view("HR") || word == "HR"))
+                return true;
+        at = end;
+    }
+    return false;
+}
+
+std::string ChannelList(const EDF_RECORD& edf) {
+    std::string text;
+    for (std::size_t i = 0; i < edf.channels.size(); ++i) {
+        const EDF_CHANNEL& ch = edf.channels[i];
+        text += fmt::format("\n  {}  \"{}\"  {}  {:g}/s", i + 1, std::string(Trim(ch.label)),
+                            ch.physicalDimension.empty() ? std::string("(no dimension)")
+                                                         : std::string(Trim(ch.physicalDimension)),
+                            ChannelRate(edf, i));
+    }
+    return text;
+}
+
 Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& wanted,
                                   const std::string& name) {
     if (!wanted.empty()) {
@@ -43,11 +79,21 @@ Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& want
         return MakeError(ErrorCode::InvalidArgument,
                          fmt::format("{} has no channel labelled \"{}\"", name, wanted));
     }
+    // A lead is recorded in volts: an ECG label in volts first, then any
+    // signal in volts whose label does not name something else.
+    const auto inVolts = [&](std::size_t i) {
+        return MillivoltsPer(edf.channels[i].physicalDimension).has_value() &&
+               !IsAnnotationLabel(edf.channels[i].label);
+    };
     for (std::size_t i = 0; i < edf.channels.size(); ++i)
-        if (IsEcgLabel(edf.channels[i].label)) return i;
+        if (inVolts(i) && IsEcgLabel(edf.channels[i].label)) return i;
     for (std::size_t i = 0; i < edf.channels.size(); ++i)
-        if (!IsAnnotationLabel(edf.channels[i].label)) return i;
-    return MakeError(ErrorCode::InvalidArgument, name + " has no signal channel");
+        if (inVolts(i) && !LabelNamesOtherSignal(edf.channels[i].label)) return i;
+    return MakeError(ErrorCode::InvalidArgument,
+                     fmt::format("{} has no channel that looks like an ECG lead (a signal in uV, "
+                                 "mV or V); its channels (number, label, dimension, rate):{}\n"
+                                 "choose one with --channel NUMBER",
+                                 name, ChannelList(edf)));
 }
 
 double ChannelRate(const EDF_RECORD& edf, std::size_t channel) {
@@ -65,8 +111,11 @@ Result<MillivoltScale> MillivoltScaleOf(const EDF_RECORD& edf, std::size_t chann
     const auto mvPerUnit = MillivoltsPer(ch.physicalDimension);
     if (!mvPerUnit)
         return MakeError(ErrorCode::BadLayout,
-                         fmt::format("{}: unknown physical dimension \"{}\" (expected uV, mV or V)",
-                                     name, ch.physicalDimension));
+                         fmt::format("{}: channel {} (\"{}\") is in \"{}\", not a voltage (uV, mV "
+                                     "or V); its channels (number, label, dimension, rate):{}\n"
+                                     "choose another with --channel NUMBER",
+                                     name, channel + 1, std::string(Trim(ch.label)),
+                                     ch.physicalDimension, ChannelList(edf)));
     MillivoltScale s;
     s.offsetMv = ch.physicalMinimum * *mvPerUnit;
     s.digitalMinimum = ch.digitalMinimum;

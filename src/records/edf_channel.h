@@ -21,9 +21,14 @@ inline constexpr double kLowestEcgRate = 100;
 std::optional<double> MillivoltsPer(std::string_view dimension);
 bool IsEcgLabel(std::string_view label);
 bool IsAnnotationLabel(std::string_view label);
+// A label that names a signal other than an ECG lead ("EEG Fpz-Cz", "Resp").
+bool LabelNamesOtherSignal(std::string_view label);
+// One line per channel: number from 1, label, dimension, samples per second.
+std::string ChannelList(const EDF_RECORD& edf);
 
 // `wanted`: a channel number from 1 or a label (any case); empty: the first
-// channel labelled ECG or EKG, else the first that is not annotations.
+// channel in volts labelled ECG or EKG, else the first in volts whose label
+// names no other signal; with none, the message lists the channels.
 // `name` is used in messages only.
 Result<std::size_t> ChooseChannel(const EDF_RECORD& edf, const std::string& wanted,
                                   const std::string& name);

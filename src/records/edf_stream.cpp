@@ -79,7 +79,7 @@ Result<EdfStreamReader> EdfStreamReader::Open(const std::filesystem::path& path)
     const std::uint64_t dataBytes =
         fileSize - std::min<std::uint64_t>(fileSize, r.header_.dataOffset);
     const std::uint64_t count = static_cast<std::uint64_t>(*records);
-    if (perRecord == 0 || (count != 0 && perRecord * 2 > dataBytes / count))
+    if (perRecord != 0 && count != 0 && perRecord * 2 > dataBytes / count)
         return MakeError(ErrorCode::BadLayout,
                          fmt::format("{}: the header claims {} data records of {} samples but the "
                                      "file holds {} samples",
@@ -115,7 +115,7 @@ Result<std::int64_t> EdfStreamReader::Read(std::size_t channel, std::int64_t rec
                          fmt::format("{}: no channel {}", name_, channel + 1));
     const std::int64_t wanted =
         std::clamp<std::int64_t>(records, 0, header_.dataRecordCount - next_);
-    if (wanted == 0) return std::int64_t{0};
+    if (wanted == 0 || recordBytes_ == 0) return std::int64_t{0};
     std::size_t offset = 0;  // of the channel inside a data record, bytes
     for (std::size_t c = 0; c < channel; ++c)
         offset += static_cast<std::size_t>(header_.channels[c].samplesPerDataRecord) * 2;

@@ -27,7 +27,9 @@ void WriteName(UserRecord& r, std::size_t at, std::string_view utf8) {
     std::memcpy(r.bytes.data() + at, cut.data(), cut.size());
 }
 
-Status CheckOneName(std::string_view name, std::string_view which) {
+}  // namespace
+
+Status ValidateNamePart(std::string_view name, std::string_view which) {
     const std::string_view trimmed = Trim(name);
     const auto refuse = [&](const std::string& why) {
         return MakeError(ErrorCode::InvalidName, fmt::format("The {} {}.", which, why));
@@ -42,8 +44,6 @@ Status CheckOneName(std::string_view name, std::string_view which) {
     }
     return Ok();
 }
-
-}  // namespace
 
 std::string UserRecord::firstName() const {
     return ReadName(*this, kFirstName);
@@ -69,8 +69,8 @@ std::string UserRecord::displayName() const {
 }
 
 Status ValidateUserName(std::string_view firstName, std::string_view lastName) {
-    if (auto s = CheckOneName(firstName, "first name"); !s) return s;
-    return CheckOneName(lastName, "last name");
+    if (auto s = ValidateNamePart(firstName, "first name"); !s) return s;
+    return ValidateNamePart(lastName, "last name");
 }
 
 Result<std::vector<UserRecord>> ReadUsers(const fs::path& usersFile) {
@@ -90,7 +90,7 @@ Result<UserRecord> ReadUser(const fs::path& usersFile, int index) {
     if (!users) return users.error();
     if (index < 0 || static_cast<std::size_t>(index) >= users->size())
         return MakeError(ErrorCode::OutOfRange,
-                         fmt::format("There is no user number {}.", index + 1));
+                         fmt::format("There is no user with index {}.", index));
     return (*users)[static_cast<std::size_t>(index)];
 }
 
@@ -138,7 +138,7 @@ Status RewriteUser(const fs::path& usersFile, int index, const UserRecord& user)
     const std::size_t at = static_cast<std::size_t>(index) * kUserRecordSize;
     if (index < 0 || at + kUserRecordSize > raw->size())
         return MakeError(ErrorCode::OutOfRange,
-                         fmt::format("There is no user number {}.", index + 1));
+                         fmt::format("There is no user with index {}.", index));
     std::copy(user.bytes.begin(), user.bytes.end(), raw->begin() + static_cast<std::ptrdiff_t>(at));
     return WriteFileAtomically(usersFile, *raw);
 }
@@ -148,7 +148,7 @@ Status DeleteUser(const fs::path& usersFile, const fs::path& tempFile, int index
     if (!users) return users.error();
     if (index < 0 || static_cast<std::size_t>(index) >= users->size())
         return MakeError(ErrorCode::OutOfRange,
-                         fmt::format("There is no user number {}.", index + 1));
+                         fmt::format("There is no user with index {}.", index));
     users->erase(users->begin() + index);
     const Bytes remaining = Serialise(*users);
     if (auto s = WriteFileAtomically(tempFile, remaining); !s) return s;

@@ -66,6 +66,8 @@ struct UserRecord {
 // trimming, "." or "..", or holding a path separator, a control character or
 // one of : * ? " < > |.
 Status ValidateUserName(std::string_view firstName, std::string_view lastName);
+// The same rule for one name; `which` names it in the message ("first name").
+Status ValidateNamePart(std::string_view name, std::string_view which);
 
 // Every whole record of the file; a missing file has none. A trailing partial
 // record is ignored.

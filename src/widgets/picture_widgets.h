@@ -27,6 +27,13 @@ public:
     enum class Fit { Stretch, Centre };
     void setFit(Fit fit);
 
+    // A picture that acts as a button: reached with Tab, pressed with
+    // Space or Enter, shown with a focus frame, and presented to screen
+    // readers as a button. Picture buttons are; other pictures are only
+    // pictures unless made so.
+    void setActivatable(bool activatable);
+    bool activatable() const { return activatable_; }
+
 signals:
     // A press and release of the left button inside the control.
     void clicked();
@@ -35,9 +42,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::optional<Picture> picture_;
+    bool activatable_ = false;
     Fit fit_ = Fit::Stretch;
     bool pressedInside_ = false;
 };

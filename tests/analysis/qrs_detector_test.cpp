@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/synthetic_ecg.h"
+
 #include <vector>
 
 namespace halvaro::analysis {
@@ -113,6 +115,37 @@ TEST(QrsDetector, ResetReturnsToTheLearningPhase) {
     for (std::size_t k = 0; k < fresh.size(); ++k) {
         EXPECT_EQ(again[k].index, fresh[k].index);
         EXPECT_EQ(again[k].delay, fresh[k].delay);
+    }
+}
+
+// The block path gives every sample the delay the sample path gives, over
+// signals that reach the search-back, the re-seeding after silence and the
+// integrator's ceiling, cut into blocks of odd sizes.
+TEST(QrsDetector, BlocksGiveTheSameDelaysAsSamples) {
+    std::vector<std::vector<std::int16_t>> signals;
+    for (const auto rhythm : {SyntheticRhythm::Normal, SyntheticRhythm::Irregular,
+                              SyntheticRhythm::Ectopic, SyntheticRhythm::Slow})
+        signals.push_back(GenerateSyntheticEcg(SyntheticStrip(rhythm, 128, 7, 120000)));
+    std::vector<std::int16_t> wild(128 * 120, 0);  // silence, spikes, full swings
+    for (std::size_t i = 0; i < wild.size(); ++i) {
+        if (i > 6000 && i < 9000) wild[i] = static_cast<std::int16_t>(i % 2 ? 32767 : -32768);
+        if (i > 9000 && i % 97 == 0) wild[i] = static_cast<std::int16_t>(200 + i % 1000);
+    }
+    signals.push_back(wild);
+    for (std::size_t n = 0; n < signals.size(); ++n) {
+        const auto& samples = signals[n];
+        QrsDetector one;
+        std::vector<std::uint16_t> expected;
+        for (const auto v : samples) expected.push_back(one.DetectQrs(v));
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{37}, samples.size()}) {
+            QrsDetector block;
+            std::vector<std::uint16_t> delays(samples.size());
+            for (std::size_t at = 0; at < samples.size(); at += piece)
+                block.DetectBlock(
+                    std::span(samples).subspan(at, std::min(piece, samples.size() - at)),
+                    delays.data() + at);
+            EXPECT_EQ(delays, expected) << "signal " << n << ", blocks of " << piece;
+        }
     }
 }
 

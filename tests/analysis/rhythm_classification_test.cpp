@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "analysis/findings_text.h"
 #include "analysis/rhythm_analyser.h"
+#include "analysis/rhythm_analysis.h"
+#include "analysis/synthetic_ecg.h"
 
 namespace halvaro::analysis {
 namespace {
@@ -72,6 +75,40 @@ TEST(GradeEctopy, GradesRunsPatternsAndCounts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(GradeEctopyOf(c.classes, c.irregular, c.fastEctopic), c.grade) << c.name;
+}
+
+// "Not analysable" comes with its reason, for strips made to fail one way.
+TEST(Unanalysable, SaysWhy) {
+    const auto strip = [](SyntheticRhythm rhythm, double unitsPerMv, double noiseMv) {
+        SyntheticEcgOptions o = SyntheticStrip(rhythm, 256, 2, 30000, unitsPerMv);
+        o.noiseMv = noiseMv;
+        return GenerateSyntheticEcg(o);
+    };
+    const struct {
+        const char* what;
+        std::vector<std::int16_t> samples;
+        int rate;
+        UnanalysableReason reason;
+        const char* word;
+    } cases[] = {
+        {"0.08 mV test signal", strip(SyntheticRhythm::Normal, 109 * 0.08, 0), 256,
+         UnanalysableReason::LowAmplitude, "not analysable (amplitude too low)"},
+        {"flat line", std::vector<std::int16_t>(7680, 5), 256, UnanalysableReason::Flat,
+         "not analysable (flat signal)"},
+        {"noise", strip(SyntheticRhythm::Normal, 109, 1.5), 256, UnanalysableReason::Noise,
+         "not analysable (too much noise)"},
+        {"250 per second", strip(SyntheticRhythm::Normal, 109, 0), 250, UnanalysableReason::Rate,
+         "not analysable (sampling rate not supported)"},
+    };
+    for (const auto& c : cases) {
+        AnalysisInput input;
+        input.samples = c.samples;
+        input.samplesPerSecond = c.rate;
+        const AnalysisResult r = AnalyseRecording(input);
+        EXPECT_TRUE(r.unanalysable) << c.what;
+        EXPECT_EQ(r.unanalysableReason, c.reason) << c.what;
+        EXPECT_EQ(FindingWords(r), std::vector<std::string>{c.word}) << c.what;
+    }
 }
 
 }  // namespace

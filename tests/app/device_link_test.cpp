@@ -6,10 +6,10 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDir>
-#include <QListWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -360,6 +360,17 @@ TEST_F(DemoMode, TheBleLinkWindowLinksScansAgainAfterADropAndPausesForTheSetting
     EXPECT_TRUE(WaitUntil([&] { return Child<QWidget>("imgDownload")->isEnabled(); }));
     save(sniffer, "ble_2_linked.png");
     save(main.get(), "ble_2_main_linked.png");
+
+    // Scan while linked: the link is ended first and the main window shows
+    // it at once; the machine then scans and links again by itself.
+    QTest::mouseClick(sniffer->btnScan, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return picture->picture() == Picture::ble_off; }, kLinkWait));
+    EXPECT_TRUE(logHas("Terminating the link first"));
+    save(sniffer, "ble_3_scan_while_linked.png");
+    save(main.get(), "ble_3_main_scan_while_linked.png");
+    ASSERT_TRUE(WaitUntil([&] { return picture->picture() == Picture::ble_on; }, kLinkWait));
+    EXPECT_TRUE(WaitUntil([&] { return Child<QWidget>("imgDownload")->isEnabled(); }));
+    save(sniffer, "ble_4_linked_again.png");
 
     // Around a settings window both timers stand still.
     ModalScript script;

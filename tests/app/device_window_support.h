@@ -136,9 +136,14 @@ inline QString FileText(int record) {
 inline ScriptedWorker::Handler DownloadOf(int count, const QListWidget* rows, int notSaved = 0,
                                           std::function<void(int)> onShown = {}) {
     auto record = std::make_shared<int>(0);
+    auto report = std::make_shared<device::DownloadReport>();
     return [=](device::DeviceLinkState& s) -> std::optional<std::uint8_t> {
         if (s.CommandResult() == device::kResultCancelled) return std::nullopt;
-        if (*record == 0) s.SetCommandResult(device::kResultDownloading);
+        if (*record == 0) {
+            s.SetCommandResult(device::kResultDownloading);
+            *report = {};
+            report->recordCount = count;
+        }
         if (*record > 0) {
             const QListWidgetItem* row = rows->item(*record - 1);
             if (row == nullptr || row->text() != FileText(*record)) return std::nullopt;
@@ -146,16 +151,22 @@ inline ScriptedWorker::Handler DownloadOf(int count, const QListWidget* rows, in
             if (s.CommandResult() == device::kResultCancelled) return std::nullopt;
         }
         if (*record == count) {
-            device::DownloadReport report;
-            report.recordCount = count;
-            report.recordsSaved = count - notSaved;
-            report.recordsNotSaved = notSaved;
-            report.finished = true;
-            if (notSaved > 0) report.reason = "the disk is full";
-            s.SetDownloadReport(report);
-            return device::kResultDone;
+            report->recordsNotSaved = notSaved;
+            report->finished = true;
+            if (notSaved > 0) {
+                report->reason = "the disk is full";
+                report->problem = device::DownloadProblem::SaveFailed;
+            }
+            s.SetDownloadReport(*report);
+            return notSaved > 0 ? device::kResultFailed : device::kResultDone;
         }
         ++*record;
+        // The first records are saved; the last `notSaved` are not.
+        if (*record <= count - notSaved) {
+            ++report->recordsSaved;
+            report->checks.push_back({{}, 0, 0, *record});
+            s.SetDownloadReport(*report);
+        }
         s.CurrentRecordNumber.store(*record);
         s.SetCurrentFileText(FileText(*record).toStdString());
         s.SetProgressText("File: " + std::to_string(*record) + " / " + std::to_string(count) +

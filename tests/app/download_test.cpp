@@ -79,6 +79,8 @@ TEST_F(DownloadWindow, NoRecordsKeepsDownloadOff) {
     Open();
     EXPECT_EQ(Child<QLabel>("TotalFileLabel")->text(), QStringLiteral("Total File(s) : 0"));
     EXPECT_FALSE(Child<QPushButton>("OK")->isEnabled());
+    window->Timer2Timer();  // the progress timer leaves the message
+    EXPECT_EQ(Child<QLabel>("FileLabel")->text(), QStringLiteral("The monitor holds no records."));
     window->OKClick();
     EXPECT_EQ(state.CommandMailbox(), 0);
 }
@@ -146,7 +148,7 @@ TEST_F(DownloadWindow, EraseOnlyAfterEveryRecordWasSaved) {
          {device::kCommandDownload, device::kCommandErase}},
         {1,
          device::kResultDone,
-         QStringLiteral("Download finished, but 1 of 3 record(s) could not be saved.\n"
+         QStringLiteral("1 of 3 record(s) could not be saved in the data folder.\n"
                         "the disk is full\nNothing was erased from your device."),
          {device::kCommandDownload}},
     };
@@ -172,7 +174,7 @@ TEST_F(DownloadWindow, RecordsNotSavedAreNeverReportedAsCompleted) {
     worker.on(device::kCommandDownload, DownloadOf(3, rows, 2));
     ModalScript script;
     script.message(QStringLiteral(
-        "Download finished, but 2 of 3 record(s) could not be saved.\nthe disk is full"));
+        "2 of 3 record(s) could not be saved in the data folder.\nthe disk is full"));
     Click("OK");
     EXPECT_TRUE(script.done());
 }
@@ -222,7 +224,14 @@ TEST_F(DownloadWindow, DongleRouteReadsTheHeadersFirst) {
     ScriptedWorker failing(state);
     failing.answer(device::kCommandRecordHeaders, device::kResultFailed)
         .on(device::kCommandDownload, DownloadOf(3, rows));
-    script.message(QStringLiteral("The download has been canceled."));
+    device::DownloadReport lost;
+    lost.recordCount = 3;
+    lost.problem = device::DownloadProblem::BleLinkLost;
+    lost.reason = "the BLE link dropped while the header of record 2 was read";
+    state.SetDownloadReport(lost);
+    script.message(
+        QStringLiteral("The BLE link to the monitor dropped: 3 of 3 record(s) were not received.\n"
+                       "the BLE link dropped while the header of record 2 was read"));
     Click("OK");
     EXPECT_TRUE(script.done());
     EXPECT_EQ(failing.taken(), std::vector<std::uint8_t>{device::kCommandRecordHeaders});

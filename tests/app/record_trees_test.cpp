@@ -325,6 +325,13 @@ TEST_F(RecordTrees, TickingAnItemTicksEverythingBelowIt) {
 TEST_F(RecordTrees, DeletingTakesExactlyTheTickedRecordsAndTheirNotes) {
     WriteText(fs::path(folder.ecg[2]).replace_extension(".cmm"), "fast one");
     Start();
+    main->setTrash(nullptr);  // no trash: deleted for good, and the question says so
+    const auto forGood = [](int n) {
+        return QStringLiteral(
+                   "Delete %1 selected record(s) with their notes?\nThere is no trash "
+                   "for this folder: they cannot be restored.")
+            .arg(n);
+    };
     ModalScript script;
     script.message(QStringLiteral("Please select the file(s) for deletion."));
     main->imgDelClick();
@@ -333,13 +340,13 @@ TEST_F(RecordTrees, DeletingTakesExactlyTheTickedRecordsAndTheirNotes) {
     // The only record of 2017-03-10, and one of two on 2017-03-09.
     Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
     Item(ecgTree, 0, 0, 0)->setCheckState(0, Qt::Checked);
-    script.message(QStringLiteral("Are you sure to delete the selected file(s)?"), /*ok=*/false);
+    script.message(forGood(2), /*ok=*/false);
     main->imgDelClick();
     EXPECT_TRUE(fs::exists(folder.ecg[2]));
 
     Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
     Item(ecgTree, 0, 0, 0)->setCheckState(0, Qt::Checked);
-    script.message(QStringLiteral("Are you sure to delete the selected file(s)?"));
+    script.message(forGood(2));
     main->imgDelClick();
     EXPECT_TRUE(script.done());
     EXPECT_FALSE(fs::exists(folder.ecg[0]));
@@ -360,11 +367,61 @@ TEST_F(RecordTrees, DeletingTakesExactlyTheTickedRecordsAndTheirNotes) {
     // The only month of the BP tree's April readings, from the BP tab.
     ShowBpTab();
     Item(bpTree, 1)->setCheckState(0, Qt::Checked);
-    script.message(QStringLiteral("Are you sure to delete the selected file(s)?"));
+    script.message(forGood(static_cast<int>(CheckedRecords(bpTree).size())));
     main->imgDelClick();
     EXPECT_FALSE(fs::exists(folder.bp[4].parent_path().parent_path()));
     EXPECT_EQ(bpTree->topLevelItem(0)->childCount(), 1);
     EXPECT_TRUE(fs::exists(folder.ecg[3]));
+}
+
+TEST_F(RecordTrees, RemovedRecordsGoToTheTrashAfterAWarningThatDefaultsToCancel) {
+    WriteText(fs::path(folder.ecg[2]).replace_extension(".cmm"), "fast one");
+    Start();
+    std::vector<fs::path> trashed;
+    const TempDir trash;
+    main->setTrash([&](const fs::path& path, std::string*) {
+        trashed.push_back(path);
+        fs::rename(path, trash.path() / path.filename());
+        return true;
+    });
+    Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
+    ModalScript script;
+    script.expect<TMessageBoxForm>([](TMessageBoxForm* box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
+        EXPECT_EQ(box->findChild<PictureView*>(QStringLiteral("MsgImg"))->picture(),
+                  Picture::inMain_ic_warry);
+        EXPECT_TRUE(box->findChild<MessageText*>(QStringLiteral("Msg"))
+                        ->text()
+                        .startsWith(QStringLiteral("Delete 1 selected record(s)")));
+        EXPECT_TRUE(box->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isDefault());
+        EXPECT_FALSE(box->findChild<QPushButton*>(QStringLiteral("btnOK"))->isDefault());
+        // Enter answers Cancel.
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    main->imgDelClick();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(fs::exists(folder.ecg[2]));
+    EXPECT_TRUE(trashed.empty());
+
+    Item(ecgTree, 0, 1, 0)->setCheckState(0, Qt::Checked);
+    script.messageContaining(QStringLiteral("moved to the trash"));
+    main->imgDelClick();
+    EXPECT_EQ(trashed, (std::vector<fs::path>{folder.ecg[2],
+                                              fs::path(folder.ecg[2]).replace_extension(".cmm")}));
+    EXPECT_TRUE(fs::exists(trash.path() / folder.ecg[2].filename()));
+    EXPECT_FALSE(fs::exists(folder.ecg[2].parent_path()));  // the emptied day goes at the rebuild
+
+    // A record the trash refuses stays where it is and is listed.
+    main->setTrash([](const fs::path&, std::string* reason) {
+        *reason = "no room";
+        return false;
+    });
+    Item(ecgTree, 0, 0, 0)->setCheckState(0, Qt::Checked);
+    script.messageContaining(QStringLiteral("moved to the trash"))
+        .messageContaining(QStringLiteral("no room"));
+    main->imgDelClick();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(fs::exists(folder.ecg[0]));
 }
 
 TEST_F(RecordTrees, SelectRecordFindsTheRecordOfADownload) {

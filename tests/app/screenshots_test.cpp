@@ -258,6 +258,84 @@ TEST_F(Screenshots, DeviceWindows) {
     for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
 }
 
+// How a download ends, one picture of the window and its message each:
+// success, cancel, a data folder that cannot be written, a monitor that
+// went away, a monitor that announced more than it sent, no records.
+TEST_F(Screenshots, DownloadOutcomes) {
+    struct Case {
+        const char* name;
+        int count;
+        device::DownloadProblem problem;
+        int saved;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"37_download_success", 6, device::DownloadProblem::None, 6, ""},
+        {"38_download_cancel", 6, device::DownloadProblem::Cancelled, 3, ""},
+        {"39_download_save_failed", 6, device::DownloadProblem::SaveFailed, 0,
+         "6 of 6 records not saved: Cannot create /home/ann/Documents/DATA/Ann Lee/ECG/202405: "
+         "Read-only file system"},
+        {"40_download_monitor_lost", 6, device::DownloadProblem::MonitorLost, 2,
+         "4 of 6 records not saved: the monitor was disconnected"},
+        {"41_download_over_count", 8, device::DownloadProblem::NotReceived, 6,
+         "2 of 8 records were not received: the monitor announced 8 records but did not send "
+         "record 7"},
+        {"42_download_no_records", 0, device::DownloadProblem::None, 0, ""},
+    };
+    for (const Case& c : cases) {
+        device::DeviceLinkState state;
+        testing::InfoFields fields;
+        fields.area0Count = c.count;
+        fields.area0Bytes = c.count * 17408;
+        testing::SetInformation(state, fields);
+        TDownload download(state, device::DownloadTarget{});
+        download.show();
+        if (c.count == 0) {
+            download.Timer2Timer();
+            Save(&download, c.name);
+            continue;
+        }
+        auto* rows = download.findChild<QListWidget*>(QStringLiteral("DataList"));
+        testing::ScriptedWorker worker(state);
+        const int stopAt = c.problem == device::DownloadProblem::None ? c.count : c.saved + 1;
+        auto records = testing::DownloadOf(c.count, rows, 0, [&](int shown) {
+            if (c.problem == device::DownloadProblem::Cancelled && shown == stopAt)
+                QTest::mouseClick(download.findChild<QPushButton*>(QStringLiteral("Cancel")),
+                                  Qt::LeftButton);
+        });
+        worker.on(device::kCommandDownload,
+                  [&, records](device::DeviceLinkState& s) mutable -> std::optional<std::uint8_t> {
+                      if (c.problem == device::DownloadProblem::None ||
+                          c.problem == device::DownloadProblem::Cancelled ||
+                          s.CurrentRecordNumber.load() <= c.saved)
+                          return records(s);
+                      // Records up to the failure arrived; the rest do not.
+                      device::DownloadReport report = s.LastDownloadReport();
+                      report.recordCount = c.count;
+                      report.recordsSaved = c.saved;
+                      report.checks.resize(static_cast<std::size_t>(c.saved));
+                      for (int i = 0; i < c.saved; ++i)
+                          report.checks[static_cast<std::size_t>(i)].recordNumber = i + 1;
+                      report.problem = c.problem;
+                      report.reason = c.reason;
+                      s.CurrentRecordNumber.store(c.saved + 1);
+                      s.SetDownloadReport(report);
+                      return device::kResultFailed;
+                  });
+        ModalScript script;
+        script.expect<TMessageBoxForm>([&](TMessageBoxForm* box) {
+            if (c.problem == device::DownloadProblem::Cancelled)
+                state.ReplaceCommandResult(device::kResultCancelled, device::kResultFailed);
+            Save(&download, QString::fromLatin1(c.name));
+            Save(box, QString::fromLatin1(c.name) + QStringLiteral("_message"));
+            box->accept();
+        });
+        QTest::mouseClick(download.findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+        EXPECT_TRUE(script.done()) << c.name;
+    }
+    for (const QString& path : saved) EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+}
+
 // A download from the emulated recorder in demo mode, as a user sees it: the
 // window before, during and after, and the main window with the new records.
 TEST_F(Screenshots, DemoDownload) {

@@ -162,9 +162,10 @@ TEST_F(SettingsWindow, ShowsTheMonitorAndWritesItsValuesBackWithTheManualDate) {
     Child<QComboBox>(&window, "cboHour")->setCurrentIndex(7);
     Child<QComboBox>(&window, "cboMin")->setCurrentIndex(5);
 
-    // The ECG recorders have no time format: the last write's value stays.
+    // The ECG recorders have no time format control: the monitor's own
+    // 12-hour format goes back, whatever an earlier write of this run sent.
     device::DeviceSettings earlier;
-    earlier.timeFormat = 1;
+    earlier.timeFormat = 0;
     state.SetSettings(earlier);
     ScriptedWorker worker(state);
     worker.answer(device::kCommandWriteSettings, device::kResultDone);

@@ -153,6 +153,37 @@ TEST_F(Startup, ALockLeftByACrashedCopyIsTakenOver) {
               std::to_string(QCoreApplication::applicationPid()));
 }
 
+TEST_F(Startup, AnUnusableApplicationFolderIsNamedAndAnotherCanBeChosen) {
+    // "Varnek" is a file: the application folder below it cannot be made.
+    WriteText(docs.path() / "Varnek", "in the way");
+    ModalScript script;
+    script.expect<TMessageBoxForm>([](TMessageBoxForm* box) {
+        const QString text = box->findChild<MessageText*>(QStringLiteral("Msg"))->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The program cannot keep its files in")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Tessivo")));
+        box->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    });
+    auto refused = MakeMain();
+    EXPECT_FALSE(refused->FormCreate());
+    EXPECT_EQ(refused->exitCode(), 1);
+    EXPECT_TRUE(script.done());
+
+    // OK and a folder chosen: the program runs from there for this run.
+    TempDir other;
+    const config::AppPaths chosen{other.path() / ""};
+    ASSERT_TRUE(testing::SeedAdaLovelace(chosen));
+    script.messageContaining(QStringLiteral("cannot keep its files"))
+        .waitFor<TWelcome>()
+        .expect<TfrmLogin>(PressLogin);
+    auto main = MakeMain();
+    main->setFolderChooser([&] { return QString::fromStdString(other.path().string()); });
+    ASSERT_TRUE(main->FormCreate());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(main->session().paths.applicationFolder, chosen.applicationFolder);
+    EXPECT_TRUE(fs::exists(InstanceLock::LockFilePath(chosen.applicationFolder)));
+}
+
 TEST_F(Startup, ALanguageFileThatIsNoNumberGivesEnglishAndStays) {
     Seed();
     WriteText(paths.languageFile(), "Deutsch\n");

@@ -207,6 +207,8 @@ TEST(StartupOptions, CommandLine) {
     EXPECT_FALSE(help.options.has_value());
     EXPECT_TRUE(help.error.isEmpty());
     EXPECT_TRUE(help.usage.contains(QStringLiteral("--emulate")));
+    EXPECT_TRUE(help.usage.startsWith(QStringLiteral("Usage: halvaro ")));
+    EXPECT_TRUE(ParseStartupOptions({"halvaro", "--version"}).versionRequested);
 }
 
 }  // namespace

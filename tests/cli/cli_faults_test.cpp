@@ -154,11 +154,17 @@ TEST(CliFaults, AnythingThrownEndsWithStatusTwoAndAMessage) {
     const fs::path big = dir / "big.edf";
     WriteBytes(big, {});
     fs::resize_file(big, std::uintmax_t{3} << 30);  // sparse: takes no room
-    const RunResult r = RunCommand("ulimit -v 1000000; exec " + ShellQuote(HALVARO_CLI) + " info " +
-                                   ShellQuote(big.string()));
+    const RunResult r = RunCommand("ulimit -v 1000000; exec " + ShellQuote(HALVARO_CLI) +
+                                   " analyse " + ShellQuote(big.string()));
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("unexpected failure"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
+    // info reads the header and the end only: the same file is just a
+    // damaged header to it.
+    const RunResult info = RunCommand("ulimit -v 1000000; exec " + ShellQuote(HALVARO_CLI) +
+                                      " info " + ShellQuote(big.string()));
+    EXPECT_EQ(info.status, 2) << info.err;
+    EXPECT_NE(info.err.find("is not a number"), std::string::npos) << info.err;
 }
 
 TEST(CliFaults, TextOutputEscapesWhatATerminalWouldActOn) {

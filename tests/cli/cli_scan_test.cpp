@@ -72,6 +72,102 @@ TEST(CliScan, JsonHasEveryWindowTheBeatsAndTheSummary) {
     EXPECT_EQ(FileBytes(file), before);
 }
 
+// The figures of the summary come from the beats printed: times the
+// intervals are measured between, and the classes.
+TEST(CliScan, StatisticsCanBeRecomputedFromThePrintedBeats) {
+    TempDir dir;
+    const auto ecg = analysis::GenerateSyntheticEcg(
+        analysis::SyntheticStrip(analysis::SyntheticRhythm::Irregular, 256, 3, 5 * 60000));
+    ForeignChannel lead{.label = "MLII", .dimension = "mV", .samplesPerRecord = 256};
+    lead.physicalMinimum = -32.768;
+    lead.physicalMaximum = 32.767;
+    lead.sample = [ecg](std::int64_t i) {
+        return static_cast<std::int16_t>(
+            std::lround(ecg[static_cast<std::size_t>(i)] * 1000.0 / 109));
+    };
+    const auto file = dir / "five.edf";
+    WriteForeignEdf(file, {lead}, 5 * 60);
+    const RunResult r = RunCli("scan " + ShellQuote(file.string()) + " --json --beats");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out);
+
+    std::vector<double> intervals, differences;
+    double previousTime = -1;
+    bool previousNormal = false, previousQualified = false;
+    double previousInterval = 0;
+    for (const json& w : j["windows"]) {
+        EXPECT_EQ(w["source"], "analysis");
+        for (const json& b : w["beats"]) {
+            const double t = b["time"];
+            const bool normal = b["class"] == 1;
+            const double rr = previousTime < 0 ? 0 : std::floor((t - previousTime) * 1000);
+            if (previousTime >= 0) {
+                EXPECT_EQ(b["rrMs"], rr) << t;
+            }
+            const bool qualifies = normal && previousNormal && rr > 0 && rr < 3000;
+            if (qualifies) {
+                intervals.push_back(rr);
+                if (previousQualified) differences.push_back(rr - previousInterval);
+            }
+            previousTime = t;
+            previousNormal = normal;
+            previousQualified = qualifies;
+            previousInterval = rr;
+        }
+    }
+    ASSERT_GT(intervals.size(), 100u);
+    double mean = 0;
+    for (double v : intervals) mean += v;
+    mean /= static_cast<double>(intervals.size());
+    double squares = 0;
+    for (double v : intervals) squares += (v - mean) * (v - mean);
+    const double sdnn = std::sqrt(squares / static_cast<double>(intervals.size() - 1));
+    double diffSquares = 0;
+    int above50 = 0;
+    for (double d : differences) {
+        diffSquares += d * d;
+        above50 += std::abs(d) > 50;
+    }
+    const double rmssd = std::sqrt(diffSquares / static_cast<double>(differences.size()));
+    const double pnn50 = 100.0 * above50 / static_cast<double>(differences.size());
+
+    const json& s = j["summary"]["statistics"];
+    EXPECT_EQ(j["summary"]["source"], "analysis");
+    EXPECT_EQ(s["intervals"], intervals.size());
+    EXPECT_NEAR(s["meanRrMs"].get<double>(), mean, 1e-9);
+    EXPECT_NEAR(s["sdnnMs"].get<double>(), sdnn, 1e-9);
+    EXPECT_NEAR(s["rmssdMs"].get<double>(), rmssd, 1e-9);
+    EXPECT_NEAR(s["pnn50Percent"].get<double>(), pnn50, 1e-9);
+}
+
+// A window the analysis cannot analyse has no figures in either form, and
+// says why.
+TEST(CliScan, UnanalysableWindowsHaveNoFiguresAndAReason) {
+    TempDir dir;
+    const auto ecg = analysis::GenerateSyntheticEcg(analysis::SyntheticStrip(
+        analysis::SyntheticRhythm::Normal, 256, 2, 60000, 109 * 0.08));  // 0.08 mV
+    ForeignChannel lead{.label = "ECG", .samplesPerRecord = 256};
+    lead.sample = [ecg](std::int64_t i) {
+        return static_cast<std::int16_t>(
+            std::lround(ecg[static_cast<std::size_t>(i)] * 10000.0 / 109));
+    };
+    const auto file = dir / "weak.edf";
+    WriteForeignEdf(file, {lead}, 60);
+    const RunResult asJson = RunCli("scan " + ShellQuote(file.string()) + " --json");
+    ASSERT_EQ(asJson.status, 0) << asJson.err;
+    const json w = json::parse(asJson.out)["windows"][1];
+    EXPECT_EQ(w["unanalysable"], true);
+    EXPECT_TRUE(w["meanHeartRate"].is_null());
+    EXPECT_TRUE(w["ectopyGrade"].is_null());
+    EXPECT_TRUE(w["statistics"].is_null());
+    EXPECT_EQ(w["unanalysableReason"], "amplitude too low");
+    const RunResult csv = RunCli("scan " + ShellQuote(file.string()) + " --csv");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(Lines(csv.out)[2].rfind("30.0,0:00:30,30.0,,not analysable (amplitude too low),", 0),
+              0u)
+        << Lines(csv.out)[2];
+}
+
 TEST(CliScan, CsvTablesCarryUnitsAndWords) {
     TempDir dir;
     const auto file = TwoChannelEdf(dir);

@@ -48,7 +48,9 @@ TEST(CliImport, SamplesBecomeARecordThatInfoReadsBack) {
     const RunResult info = RunCli("info --json " + ShellQuote(path));
     ASSERT_EQ(info.status, 0) << info.err;
     const json j = json::parse(info.out);
-    EXPECT_EQ(j["edf"]["startDate"], "17.3.9");
+    // The date in the file's own order, and in full.
+    EXPECT_EQ(j["edf"]["startDate"], "09.03.17");
+    EXPECT_EQ(j["edf"]["startDateIso"], "2017-03-09");
     EXPECT_EQ(j["edf"]["startTime"], "9.5.7");
     EXPECT_EQ(j["edf"]["channels"][0]["sampleCount"], 7680);
     EXPECT_EQ(j["edf"]["channels"][0]["samplesPerSecond"], 256);
@@ -90,6 +92,11 @@ TEST(CliImport, RefusesBadArgumentsWithoutWritingAnything) {
         " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T07:30:00 --bp 120/80/60",
         " --user 'Anna Berg' --model ECG-02 --at 2017-03-09T07:30:00 --samples /nonexistent --rate "
         "256",
+        // Readings no monitor gives.
+        " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00 --bp 0/0/0",
+        " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00 --bp 65535/65535/255",
+        " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00 --bp 120/130/70",
+        " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00 --bp 120/80/250",
     };
     for (const char* args : cases) {
         const RunResult r = RunCli(base + args);
@@ -97,6 +104,30 @@ TEST(CliImport, RefusesBadArgumentsWithoutWritingAnything) {
         EXPECT_FALSE(r.err.empty()) << args;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "DATA" / "Anna Berg" / "BPM"));
+}
+
+TEST(CliImport, ASecondReadingOfTheSameSecondKeepsAFileOfItsOwn) {
+    TempDir dir;
+    const std::string base = "import --data-folder " + ShellQuote((dir / "DATA").string()) +
+                             " --user 'Anna Berg' --model BPM-01 --at 2017-03-09T07:30:00 --bp ";
+    const std::filesystem::path day = dir / "DATA" / "Anna Berg" / "BPM" / "201703" / "09";
+    const struct {
+        const char* bp;
+        std::filesystem::path printed;
+    } steps[] = {
+        {"120/80/60", day / "073000.edf"},
+        {"140/90/70", day / "073000_2.edf"},
+        {"120/80/60", day / "073000.edf"},  // the same reading again: nothing new
+        {"280/200/200", day / "073000_3.edf"},
+    };
+    for (const auto& step : steps) {
+        const RunResult r = RunCli(base + step.bp);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, step.printed.string() + "\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(day),
+                            std::filesystem::directory_iterator()),
+              3);
 }
 
 TEST(CliImport, AnotherEdfIsResampledAndScaledToRecorderUnits) {

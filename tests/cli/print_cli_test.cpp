@@ -91,7 +91,9 @@ TEST_F(CliPrintEcg, BadInputWritesNothingAndSaysWhy) {
 
     r = Print(Files(), 5);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("There is no user number 6."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("There is no user with index 5: users.dat holds 2 users, index 0 to 1"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(FileText(pdf), "an older report");
 
     EXPECT_EQ(Print(Files(), 0, " --zoom 5").status, 2);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "device/ble_link_runner.h"
+#include "device/device_fixtures.h"
 #include "device/link_state.h"
 
 namespace halvaro::device {
@@ -261,6 +262,44 @@ TEST(BleLinkMachine, AScanThatDoesNotGoOutIsTriedAgainWithinASecond) {
     EXPECT_EQ(rig.machine.state(), kBleScanning);
 }
 
+// Scan or Link while linked: the link is ended (terminate sent, BleLinked
+// cleared at once, so the main window stops showing it) and the machine
+// scans and links again by itself instead of looping. While a download runs
+// the buttons do nothing.
+TEST(BleLinkMachine, ScanOrLinkWhileLinkedEndsTheLinkFirstAndLinksAgain) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "Link" : "Scan");
+        Rig rig;
+        rig.Run(4000, {{1050, ScanResult({kMonitor})},
+                       {1900, Packet({kEventLinked})},
+                       {3600, Packet({kEventDataWritten, 1})}});
+        ASSERT_EQ(rig.state.BleLinkState.load(), kBleLinked);
+        rig.state.BleLinked.store(true);
+
+        ASSERT_TRUE(rig.state.TryPost(kCommandDownload));
+        rig.port.sent.clear();
+        link ? rig.machine.btnLinkClick() : rig.machine.btnScanClick();
+        EXPECT_TRUE(rig.port.sent.empty()) << "a download runs";
+        EXPECT_TRUE(rig.state.BleLinked.load());
+        rig.state.ClearCommandMailbox();
+
+        rig.machine.SelectRow(0);
+        link ? rig.machine.btnLinkClick() : rig.machine.btnScanClick();
+        rig.Run(4300);
+        EXPECT_FALSE(rig.state.BleLinked.load());
+        ASSERT_FALSE(rig.port.sent.empty());
+        EXPECT_EQ(rig.port.sent.front().command, kDongleTerminate);
+        EXPECT_EQ(rig.port.sent.at(1).command, kDongleScan);
+        // The dongle confirms, finds the monitor and links it again.
+        rig.Run(9000, {{4150, Packet({kEventTerminated})},
+                       {5300, ScanResult({kMonitor})},
+                       {6000, Packet({kEventLinked})},
+                       {7700, Packet({kEventDataWritten, 1})}});
+        EXPECT_EQ(rig.state.BleLinkState.load(), kBleLinked);
+        EXPECT_TRUE(rig.state.BleLinked.load());
+    }
+}
+
 TEST(BleLinkMachine, ButtonsSendTheDongleCommands) {
     Rig rig;
     rig.Run(1200, {{1050, ScanResult({kNeighbour, kMonitor})}});
@@ -272,6 +311,28 @@ TEST(BleLinkMachine, ButtonsSendTheDongleCommands) {
     rig.machine.SelectRow(-1);
     rig.machine.btnLinkClick();  // nothing selected: nothing sent
     EXPECT_EQ(rig.port.sent, (std::vector<SentCommand>{{1200, 2, 0}, {1200, 1}, {1200, 3}}));
+}
+
+}  // namespace
+}  // namespace halvaro::device
+
+namespace halvaro::device {
+namespace {
+
+// The worker's and halvaro-cli's own link procedure keeps the link window's
+// pauses: 500 ms after the scan result, 1500 ms after "Established".
+TEST(ConnectDongle, PausesBeforeTheLinkRequestAndBeforeOpeningTheChannel) {
+    testing::EmulatedRig rig("BLE:ECG-02");
+    ASSERT_TRUE(rig.Open());
+    DeviceLink link(*rig.bridge, *rig.state);
+    ASSERT_EQ(link.Probe(), ProbeResult::Dongle);
+    const TimePoint start = rig.clock->Now();
+    ASSERT_TRUE(link.ConnectDongle());
+    // The emulated dongle: 1200 ms scan, 400 ms link, 50 ms channel.
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(rig.clock->Now() - start);
+    EXPECT_GE(took.count(), 1200 + 500 + 400 + 1500 + 50);
+    EXPECT_TRUE(rig.state->BleLinked.load());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // halvaro-cli devices and device-info against the emulated monitors.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -142,6 +145,46 @@ TEST(CliDownload, FaultsEndInANonZeroExitAndOneLineReasonOrInARecovery) {
     const RunResult noUser = RunCli(inst.Download("ECG-02").replace(
         inst.Download("ECG-02").find("--user-index 0"), 14, "--user-index 3"));
     EXPECT_EQ(noUser.status, 2);
+}
+
+TEST(CliDownload, ALostRequestRecoversAndAnOverCountNeitherCompletesNorErases) {
+    Installation inst;
+    const RunResult recovered =
+        RunCli(inst.Download("ECG-02,lost-request=3,pause-before-request=5:4000", "--erase"));
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_EQ(Lines(recovered.out).size(), 6u);
+    EXPECT_NE(recovered.err.find("erased"), std::string::npos) << recovered.err;
+
+    Installation over;
+    const RunResult r = RunCli(over.Download("BPM-01,over-count=1", "--erase"));
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(Lines(r.out).size(), 24u);
+    EXPECT_NE(r.err.find("1 of 25 records were not received"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("erased"), std::string::npos) << r.err;
+
+    const RunResult same = RunCli(over.Download("ECG-02,same-second"));
+    EXPECT_EQ(same.status, 0) << same.err;
+    const auto paths = Lines(same.out);
+    EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), 6u);
+}
+
+// On virtual time a fault plan gives the same run every time, however the
+// threads are scheduled: a link that drops a second after it opened cuts
+// the download at the same place in every run.
+TEST(CliDownload, AFaultPlanOnVirtualTimeRepeatsExactly) {
+    std::optional<RunResult> first;
+    for (int run = 0; run < 3; ++run) {
+        Installation inst;
+        const RunResult r = RunCli(inst.Download("BLE:BPM-02,drop-link-after=1"));
+        if (!first) {
+            first = r;
+            continue;
+        }
+        EXPECT_EQ(r.status, first->status);
+        EXPECT_EQ(r.out.size(), first->out.size());
+        EXPECT_EQ(Lines(r.out).size(), Lines(first->out).size());
+        EXPECT_EQ(r.err, first->err);
+    }
 }
 
 TEST(CliSetClock, WritesThePcTimeOnBothRoutes) {

@@ -260,6 +260,152 @@ TEST(DirectDownload, ABadChecksumOnTheLastRecordIsRepeatedAndWrittenOnce) {
     }
 }
 
+// Faults of the line and of the program's timing that a real monitor meets:
+// each ends with every record on disk once, and the erase goes ahead.
+TEST(DirectDownload, ALostPausedOrLateRequestLosesNoRecordAndSavesNoneTwice) {
+    struct Case {
+        const char* model;
+        std::string fault;  // K may be "area1" (the first request of area 1) or "last"
+    };
+    const Case cases[] = {
+        {"ECG-02", "lost-request=3"},
+        {"ECG-02", "lost-request=1"},
+        {"ECG-02", "lost-request=area1"},
+        {"BPM-01", "lost-request=area1"},
+        {"BPM-02", "lost-request=last"},
+        {"ECG-01", "lost-request=last"},
+        {"ECG-02", "pause-before-request=3:4000"},
+        {"ECG-01", "pause-before-request=2:3500"},
+        {"BPM-01", "late-reply=4:5000"},
+        {"ECG-02", "late-reply=2:1500"},
+    };
+    for (const Case& c : cases) {
+        DownloadRig rig(c.model);
+        ASSERT_TRUE(rig.Prepare());
+        const auto records = rig.Records();
+        const auto area0 = std::count_if(records.begin(), records.end(),
+                                         [](const StoredRecord& r) { return r.area == 0; });
+        std::string fault = c.fault;
+        if (const auto at = fault.find("area1"); at != std::string::npos)
+            fault.replace(at, 5, std::to_string(area0 + 1));
+        if (const auto at = fault.find("last"); at != std::string::npos)
+            fault.replace(at, 4, std::to_string(records.size()));
+        SCOPED_TRACE(std::string(c.model) + " " + fault);
+        emulator::FaultPlan plan;
+        ASSERT_TRUE(emulator::AddFault(plan, fault));
+        rig.emulator->SetFaults(plan);
+        ASSERT_EQ(rig.Download(), kResultDone) << rig.state->LastDownloadReport().reason;
+        const bool bcd = std::string(c.model) == "ECG-01";
+        ExpectStored(rig, records, bcd, records.size());
+        EXPECT_EQ(FilesBelow(rig.userFolder()).size(), records.size());
+        const DownloadReport report = rig.state->LastDownloadReport();
+        EXPECT_TRUE(report.complete());
+        EXPECT_EQ(report.recordsSaved, static_cast<int>(records.size()));
+        EXPECT_EQ(std::set(report.savedFiles.begin(), report.savedFiles.end()).size(),
+                  records.size());
+        ASSERT_EQ(rig.Run(kCommandErase), kResultDone);
+        EXPECT_TRUE(rig.Records().empty());
+    }
+}
+
+// A monitor that announces records it does not send: what it sent is saved,
+// the rest is named, and nothing is erased.
+TEST(Download, AnOverCountIsReportedAsNotReceivedAndNothingIsErased) {
+    for (const char* model : {"ECG-02", "BPM-01", "ECG-01", "BLE:BPM-02"}) {
+        SCOPED_TRACE(model);
+        DownloadRig rig(model);
+        emulator::FaultPlan plan;
+        plan.overCount = 2;
+        rig.emulator->SetFaults(plan);
+        ASSERT_TRUE(rig.Prepare());
+        const auto records = rig.Records();
+        EXPECT_EQ(rig.Download(), kResultFailed);
+        ExpectStored(rig, records, std::string(model) == "ECG-01", records.size());
+        EXPECT_EQ(FilesBelow(rig.userFolder()).size(), records.size());
+        const DownloadReport report = rig.state->LastDownloadReport();
+        EXPECT_FALSE(report.complete()) << report.reason;
+        EXPECT_EQ(report.problem, DownloadProblem::NotReceived);
+        EXPECT_EQ(report.recordsSaved, static_cast<int>(records.size()));
+        const std::string n = std::to_string(records.size() + 2);
+        EXPECT_NE(report.reason.find("2 of " + n + " records were not received"), std::string::npos)
+            << report.reason;
+        EXPECT_EQ(rig.Run(kCommandErase), kResultFailed);
+        EXPECT_EQ(rig.Records().size(), records.size());
+    }
+}
+
+// A recorder whose clock was reset stamps every record alike: each keeps a
+// file of its own, and a second download adds nothing.
+TEST(Download, RecordsOfTheSameSecondEachKeepAFileAndADownloadAgainAddsNone) {
+    for (const char* model : {"ECG-02", "BLE:BPM-01", "ECG-01"}) {
+        SCOPED_TRACE(model);
+        DownloadRig rig(model);
+        emulator::FaultPlan plan;
+        plan.sameSecond = true;
+        rig.emulator->SetFaults(plan);
+        ASSERT_TRUE(rig.Prepare());
+        const auto records = rig.Records();
+        const bool bcd = std::string(model) == "ECG-01";
+        ASSERT_EQ(rig.Download(), kResultDone) << rig.state->LastDownloadReport().reason;
+        const auto files = FilesBelow(rig.userFolder());
+        ASSERT_EQ(files.size(), records.size());
+        const fs::path first = ExpectedPath(rig.userFolder(), records[0], bcd);
+        const std::string stem = first.stem().string();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const fs::path p =
+                i == 0 ? first
+                       : first.parent_path() / (stem + "_" + std::to_string(i + 1) + ".edf");
+            ASSERT_TRUE(files.count(p)) << p;
+            EXPECT_EQ(testing::FileBytes(p), ExpectedFile(records[i], bcd)) << p;
+        }
+        ASSERT_EQ(rig.Download(), kResultDone);
+        EXPECT_EQ(FilesBelow(rig.userFolder()), files);
+        EXPECT_EQ(rig.state->LastDownloadReport().recordsSaved, static_cast<int>(records.size()));
+        ASSERT_EQ(rig.Run(kCommandErase), kResultDone);
+    }
+}
+
+// An "ECG-01" switched off in the middle of a strip: the part is fetched too.
+TEST(DirectDownload, AnEcg01TotalThatIsNotWholeRecordsFetchesThePartialRecord) {
+    DownloadRig rig("ECG-01");
+    emulator::FaultPlan plan;
+    plan.oddTotal = true;
+    rig.emulator->SetFaults(plan);
+    ASSERT_TRUE(rig.Prepare());
+    const auto records = rig.Records();
+    ASSERT_LT(records.back().samples.size(), records.front().samples.size());
+    EXPECT_EQ(DownloadRecordCount(rig.state->DeviceInfoBlock(), kModelEcg01),
+              static_cast<int>(records.size()));
+    ASSERT_EQ(rig.Download(), kResultDone);
+    ExpectStored(rig, records, true, records.size());
+    ASSERT_EQ(rig.Run(kCommandErase), kResultDone);
+}
+
+// Before an erase every file of the download is read back: one changed or
+// gone since keeps the monitor as it is, and the reason names the file.
+TEST(Download, AFileChangedOrGoneAfterTheDownloadStopsTheErase) {
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "removed" : "changed");
+        DownloadRig rig("BPM-02");
+        ASSERT_TRUE(rig.Prepare());
+        const auto records = rig.Records();
+        ASSERT_EQ(rig.Download(), kResultDone);
+        const fs::path victim = rig.state->LastDownloadReport().savedFiles.at(3);
+        if (remove) {
+            fs::remove(victim);
+        } else {
+            auto bytes = testing::FileBytes(victim);
+            bytes[300] ^= 0x01;  // a sample byte
+            testing::WriteBytes(victim, bytes);
+        }
+        EXPECT_EQ(rig.Run(kCommandErase), kResultFailed);
+        EXPECT_EQ(rig.Records().size(), records.size());
+        const std::string reason = rig.state->LastDownloadReport().reason;
+        EXPECT_NE(reason.find(victim.filename().string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find("not erased"), std::string::npos) << reason;
+    }
+}
+
 TEST(DirectDownload, AFailedSpeedSwitchFallsBackToTheNormalSpeedAndSkipsTheClosingRequest) {
     DownloadRig rig("ECG-02");
     ASSERT_TRUE(rig.Prepare());

@@ -147,12 +147,11 @@ TEST_P(WorkerEndToEnd, LinksReadsWritesSettingsAndErases) {
     EXPECT_EQ(rig.Info().keyBeep, 0);
     EXPECT_EQ(rig.Info().heartBeatBeep, 0);
 
-    ASSERT_EQ(rig.Run(kCommandErase), kResultDone);
-    if (dongle) {
-        ASSERT_EQ(rig.Run(kCommandRecordCounts), kResultDone);
-    }
-    ASSERT_EQ(rig.Run(kCommandInformation), kResultDone);
-    EXPECT_EQ(rig.Info().recordCount, 0u);
+    // No download came before: the erase is refused and the monitor keeps
+    // every record.
+    ASSERT_EQ(rig.Run(kCommandErase), kResultFailed);
+    EXPECT_EQ(rig.Monitor([](auto& m) { return m.records().size(); }), expected.first);
+    EXPECT_NE(rig.state->LastDownloadReport().reason.find("not erased"), std::string::npos);
 
     // A download with no user folder to write into fails before any
     // transfer, as does a code the route does not know.
@@ -206,6 +205,11 @@ TEST(Worker, ARemovalWhileAWindowWaitsEndsTheWaitWithFailureAndAnArrivalRelinks)
 TEST(Worker, ASecondQuickPostWaitsForTheFirstToEnd) {
     WorkerRig rig("BPM-01");
     ASSERT_TRUE(Eventually([&] { return rig.state->DeviceInfoRequest.load() == 2; }));
+    // As after a complete download (of a monitor holding nothing): the
+    // erase may go ahead.
+    DownloadReport complete;
+    complete.finished = true;
+    rig.state->SetDownloadReport(complete);
     rig.Monitor([&](emulator::EmulatedMonitor&) {
         ASSERT_TRUE(PostDeviceCommand(*rig.state, kCommandInformation));
         EXPECT_FALSE(rig.state->TryPost(kCommandErase)) << "the first still sits in the mailbox";

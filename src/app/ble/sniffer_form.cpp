@@ -26,6 +26,20 @@ QPushButton* MakeButton(QWidget* parent, const char* name, TextKey text, const Q
     return b;
 }
 
+// The link machine logs its states by their protocol names; the window shows
+// them in the user's words. Lines not listed (event codes, received data) are
+// technical detail and stay as they are.
+struct StateWords {
+    const char* logged;
+    TextKey words;
+};
+constexpr StateWords kStateWords[] = {
+    {"BLE_TERMINATED", TextKey::TextBleNotLinked}, {"Terminated", TextKey::TextBleNotLinked},
+    {"BLE_SCANNING", TextKey::TextBleSearching},   {"BLE_SCANNED", TextKey::TextBleSearchDone},
+    {"BLE_CONNECTING", TextKey::TextBleLinking},   {"BLE_ESTABLISH_LINK", TextKey::TextBleLinked},
+    {"Established", TextKey::TextBleLinked},       {"BLE_TERMINATING", TextKey::TextBleUnlinking},
+};
+
 QListWidget* MakeList(QWidget* parent, const char* name, const QRect& at) {
     auto* l = new QListWidget(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -34,6 +48,12 @@ QListWidget* MakeList(QWidget* parent, const char* name, const QRect& at) {
 }
 
 }  // namespace
+
+QString BleLogLineText(const std::string& logged) {
+    for (const StateWords& w : kStateWords)
+        if (logged == w.logged) return Text(w.words);
+    return QString::fromStdString(logged);
+}
 
 TSnifferForm::TSnifferForm(device::DeviceLinkState* state, device::SharedBridge* bridge,
                            QWidget* parent)
@@ -134,6 +154,23 @@ void TSnifferForm::StopTimers() {
     UITimer->stop();
 }
 
+void TSnifferForm::ApplyTexts() {
+    setWindowTitle(Text(TextKey::TextBleLinkCaption));
+    const std::pair<QPushButton*, TextKey> buttons[] = {
+        {Button1, TextKey::TextBleTest},   {btnScan, TextKey::TextBleScan},
+        {btnLink, TextKey::TextBleLink},   {btnTerminate, TextKey::TextBleTerminate},
+        {btnClear, TextKey::TextBleClear},
+    };
+    for (const auto& [button, text] : buttons) button->setText(Text(text));
+    lbDevs->setAccessibleName(Text(TextKey::TextBleDevices));
+    mnoMsg->setAccessibleName(Text(TextKey::TextBleMessages));
+    mnoRF->setAccessibleName(Text(TextKey::TextBleSignal));
+    ShowPacketCount();
+    // The log's state lines are shown in the new language too.
+    shownRevision_ = ~std::uint64_t{0};
+    Refresh();
+}
+
 void TSnifferForm::ShowPacketCount() {
     const int count = state_ ? state_->DonglePacketsPerSecond.load() : 0;
     lblPacketCnt->setText(Text(TextKey::TextBlePacketsPerSecond).arg(count));
@@ -148,7 +185,7 @@ void TSnifferForm::Refresh() {
         lbDevs->addItem(QString::fromStdString(device));
     lbDevs->setCurrentRow(machine_->selectedRow());
     mnoMsg->clear();
-    for (const std::string& line : machine_->log()) mnoMsg->addItem(QString::fromStdString(line));
+    for (const std::string& line : machine_->log()) mnoMsg->addItem(BleLogLineText(line));
     mnoMsg->scrollToBottom();
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "device/ble_link_machine.h"
 
@@ -28,6 +29,10 @@ class SharedBridge;
 
 namespace halvaro::app {
 
+// A line of the link machine's log as the window shows it: its states in the
+// language's words, anything else unchanged.
+QString BleLogLineText(const std::string& logged);
+
 class TSnifferForm : public QWidget, private device::LinkTimers {
     Q_OBJECT
 public:
@@ -40,6 +45,8 @@ public:
     void PauseTimers();
     void ResumeTimers();
     // The program's close: both timers stop for good.
+    // Caption, buttons and log in the current language.
+    void ApplyTexts();
     void StopTimers();
 
     device::BleLinkMachine* machine() { return machine_.get(); }

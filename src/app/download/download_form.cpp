@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "app/busy_cursor.h"
+#include "app/download/download_outcome.h"
 #include "app/message_box.h"
 #include "app/pictures.h"
 #include "app/texts.h"
@@ -163,6 +165,8 @@ void TDownload::FormCreate() {
     setWindowTitle(Text(TextKey::TextDownload));
     Cancel->setText(Text(TextKey::TextCancel));
     OK->setEnabled(recordCount_ > 0);
+    // A monitor with nothing to download says so.
+    if (recordCount_ == 0) FileLabel->setText(Text(TextKey::TextNoRecordsOnDevice));
 }
 
 // --- progress ------------------------------------------------------------
@@ -170,7 +174,7 @@ void TDownload::FormCreate() {
 void TDownload::Timer2Timer() {
     const int percent = std::clamp(state_.ProgressPercent.load(), 0, 100);
     if (CGauge1->value() != percent) CGauge1->setValue(percent);
-    FileLabel->setText(Std(state_.ProgressText()));
+    if (recordCount_ > 0) FileLabel->setText(Std(state_.ProgressText()));
     RememberCurrentFileText();
     if (++ticks_ % 2 == 0) UpdateRows();
 }
@@ -196,17 +200,25 @@ QString TDownload::RowText(int row) const {
 
 void TDownload::UpdateRows() {
     const int current = std::min(state_.CurrentRecordNumber.load(), DataList->count());
-    // The row of the current record is refreshed until the next one starts.
+    // A row gets its tick only once its record is on disk; rows before the
+    // first one still without it are done.
+    std::set<int> onDisk;
+    for (const auto& check : state_.LastDownloadReport().checks) onDisk.insert(check.recordNumber);
+    int firstOpen = -1;
     for (int row = lastUpdatedRow_; row < current; ++row) {
         auto* item = static_cast<TListBoxImageItem*>(DataList->item(row));
         DataList->setCurrentItem(item);
-        item->setImageVisible(true);
         item->setText(RowText(row));
-        item->hideCheck();
+        if (onDisk.count(row + 1) > 0) {
+            item->setImageVisible(true);
+            item->hideCheck();
+        } else if (firstOpen < 0) {
+            firstOpen = row;
+        }
     }
     if (current > 0) {
         DataList->scrollToItem(DataList->item(current - 1));
-        lastUpdatedRow_ = current - 1;
+        lastUpdatedRow_ = firstOpen >= 0 ? firstOpen : current - 1;
     }
 }
 
@@ -232,6 +244,7 @@ void TDownload::OKClick() {
     state_.CancelRequest.store(false);
     state_.SetTarget(target_);
     running_ = true;
+    cancelled_ = false;
 
     std::uint8_t result = device::kResultDone;
     if (state_.BleMode.load()) result = PostAndWait(device::kCommandRecordHeaders);
@@ -250,18 +263,19 @@ void TDownload::EndWithSuccess() {
     QString message;
     if (!report.complete()) {
         // Never "completed" with records missing, and never erase them.
-        const int total = std::max(report.recordCount, recordCount_);
-        message = Text(TextKey::TextDownloadIncomplete)
-                      .arg(std::max(total - report.recordsSaved, report.recordsNotSaved))
-                      .arg(total);
-        if (!report.reason.empty()) message += QLatin1Char('\n') + Std(report.reason);
-        if (AutoDel->isChecked()) message += QLatin1Char('\n') + Text(TextKey::TextDeviceKept);
+        message = DownloadFailureText(report, recordCount_, AutoDel->isChecked());
     } else if (AutoDel->isChecked()) {
         const BusyCursor busy;
         const std::uint8_t erased =
             device::RunDeviceCommand(state_, device::kCommandErase, kEraseWaitPasses, PumpEvents);
         message = Text(erased == device::kResultDone ? TextKey::TextDeviceErased
                                                      : TextKey::TextEraseFailed);
+        // The worker refused the erase: a file did not read back.
+        const device::DownloadReport after = state_.LastDownloadReport();
+        if (erased != device::kResultDone && after.problem == device::DownloadProblem::VerifyFailed)
+            message += QLatin1Char('\n') + Text(TextKey::TextDownloadNotVerified) +
+                       QLatin1Char('\n') + Std(after.reason) + QLatin1Char('\n') +
+                       Text(TextKey::TextDeviceKept);
     } else {
         message = Text(TextKey::TextDownloadCompleted);
     }
@@ -270,8 +284,10 @@ void TDownload::EndWithSuccess() {
 }
 
 void TDownload::EndWithFailure() {
-    messageBox_->ShowMessageBox(Text(TextKey::TextDownloadCanceled), TMessageBoxForm::kInformation,
-                                TMessageBoxForm::kOkOnly);
+    const QString message = cancelled_ ? Text(TextKey::TextDownloadCanceled)
+                                       : DownloadFailureText(state_.LastDownloadReport(),
+                                                             recordCount_, AutoDel->isChecked());
+    messageBox_->ShowMessageBox(message, TMessageBoxForm::kInformation, TMessageBoxForm::kOkOnly);
     OK->setEnabled(true);
     AutoDel->setEnabled(true);
     // A cancelled download ends in the worker, which turns 3 into 2.
@@ -285,6 +301,7 @@ void TDownload::EndWithFailure() {
 }
 
 void TDownload::CancelClick() {
+    if (running_) cancelled_ = true;
     state_.AbortRequest.store(true);
     {
         const BusyCursor busy;

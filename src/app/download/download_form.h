@@ -79,6 +79,7 @@ private:
     TMessageBoxForm* messageBox_;
     int recordCount_ = 0;
     bool running_ = false;
+    bool cancelled_ = false;  // the user cancelled the download now running
     int ticks_ = 0;
     int lastUpdatedRow_ = 0;
     // The file text the worker published for each record number, taken when

@@ -301,9 +301,10 @@ SettingsFields SettingsForm::Fields() const {
 }
 
 device::DeviceSettings SettingsForm::CollectSettings() const {
-    // The values of the last write stay where this window has no control
-    // (the time format of the ECG recorders).
     device::DeviceSettings s = state_.Settings();
+    // Where this window has no control for it (the ECG recorders), the
+    // monitor's own time format goes back unchanged.
+    s.timeFormat = info_.timeFormat.value_or(0) != 0 ? 1 : 0;
     const QDate manualDate = DatePicker->selectedDate();
     ApplyDateTime(s, SettingsDateTime(_1RadioBtn->isChecked(), clock_(),
                                       {manualDate.year(), manualDate.month(), manualDate.day(),

@@ -112,6 +112,50 @@ Status AddFault(FaultPlan& plan, std::string_view name) {
             plan.scanFindsNothing = true;
         return Ok();
     }
+    if (key == "same-second" || key == "odd-total" || key == "split-replies") {
+        if (eq != std::string_view::npos) return bad("it takes no value");
+        (key == "same-second" ? plan.sameSecond
+         : key == "odd-total" ? plan.oddTotal
+                              : plan.splitReplies) = true;
+        return Ok();
+    }
+    if (key == "lost-request" || key == "over-count" || key == "seed") {
+        const auto n = number(key == "seed" ? 0xFFFFFFFFu : 0xFFFF);
+        if (!n || (key == "lost-request" && *n == 0))
+            return bad(key == "lost-request" ? "K must be a request number from 1"
+                       : key == "seed"       ? "N must be a whole number"
+                                             : "N must be a number of records");
+        if (key == "lost-request")
+            plan.lostRequest = static_cast<int>(*n);
+        else if (key == "over-count")
+            plan.overCount = static_cast<int>(*n);
+        else
+            plan.seed = static_cast<std::uint32_t>(*n);
+        return Ok();
+    }
+    if (key == "pause-before-request" || key == "late-reply") {
+        const std::size_t colon = value.find(':');
+        const auto whole = [](std::string_view digits,
+                              std::uint64_t limit) -> std::optional<std::uint64_t> {
+            if (digits.empty() || digits.size() > 9) return std::nullopt;
+            std::uint64_t n = 0;
+            for (const char c : digits) {
+                if (c < '0' || c > '9') return std::nullopt;
+                n = n * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            return n <= limit ? std::optional(n) : std::nullopt;
+        };
+        const auto k =
+            colon == std::string_view::npos ? std::nullopt : whole(value.substr(0, colon), 0xFFFF);
+        const auto ms = colon == std::string_view::npos
+                            ? std::nullopt
+                            : whole(value.substr(colon + 1), 3600 * 1000);
+        if (!k || *k == 0 || !ms)
+            return bad("give K:MS, the request number from 1 and milliseconds up to an hour");
+        auto& slot = key == "late-reply" ? plan.lateReply : plan.pauseBeforeRequest;
+        slot = std::pair(static_cast<int>(*k), std::chrono::milliseconds(*ms));
+        return Ok();
+    }
     if (key == "drop-link-after") {
         const auto n = number(24 * 3600);
         if (!n) return bad("SECONDS must be a whole number of seconds");
@@ -152,7 +196,8 @@ Status AddFault(FaultPlan& plan, std::string_view name) {
     return bad(
         "known are disconnect-after=BYTES, bad-checksum=RECORD, drop-packet=SEQ, "
         "swap-packet=SEQ, drop-packets=PERCENT%, short-reply, silent, no-5c, no-devices, "
-        "drop-link-after=SECONDS");
+        "drop-link-after=SECONDS, lost-request=K, pause-before-request=K:MS, late-reply=K:MS, "
+        "over-count=N, same-second, odd-total, split-replies, seed=N");
 }
 
 int MonitorLog::CountFrames(std::uint8_t code) const {
@@ -183,6 +228,47 @@ EmulatedMonitor::EmulatedMonitor(EmulatorOptions options)
         spec.reference = options_.reference.value_or(LocalNow());
         records_ = MakeStoredRecords(spec);
     }
+}
+
+void EmulatedMonitor::SetFaults(const FaultPlan& faults) {
+    faults_ = faults;
+    faultRandom_.seed(faults.seed);
+    if (recordsReshaped_ || records_.empty()) return;
+    if (faults.sameSecond) {
+        recordsReshaped_ = true;
+        const auto& first = records_.front().header;
+        for (StoredRecord& r : records_)
+            std::copy_n(first.begin() + records::header::kYear, 6,
+                        r.header.begin() + records::header::kYear);
+    }
+    if (faults.oddTotal && options_.model == "ECG-01") {
+        // The recorder was switched off half way through its last strip.
+        recordsReshaped_ = true;
+        StoredRecord& last = records_.back();
+        last.samples.resize(last.samples.size() / 2);
+        NumberRecords(records_);
+    }
+}
+
+bool EmulatedMonitor::IsRecordRequest(ByteSpan b) const {
+    if (b.size() != 64) return false;
+    if (options_.viaDongle)
+        return b[1] == kDongleDeviceCommand && b[5] == kDongleDeviceRecords &&
+               (b[6] == 2 || b[6] == 3);
+    return b[1] == kDeviceTransfer &&
+           (b[4] == kTransferFirst || b[4] == kTransferNext || b[4] == kTransferRepeat);
+}
+
+Duration EmulatedMonitor::HoldBeforeWrite(ByteSpan bytes) const {
+    const auto& pause = faults_.pauseBeforeRequest;
+    if (pause && IsRecordRequest(bytes) && pause->first == hostRecordRequests_ + 1)
+        return pause->second;
+    return Duration::zero();
+}
+
+std::size_t EmulatedMonitor::ReportLimit() {
+    if (!faults_.splitReplies) return static_cast<std::size_t>(-1);
+    return 1 + faultRandom_() % kReportPayload;
 }
 
 std::uint32_t EmulatedMonitor::NormalBaud() const {
@@ -224,6 +310,15 @@ void EmulatedMonitor::Reconnect(TimePoint now) {
 void EmulatedMonitor::HostWrite(ByteSpan bytes, TimePoint now) {
     Advance(now);
     if (!Connected(now)) return;
+    if (IsRecordRequest(bytes)) {
+        const int k = ++hostRecordRequests_;
+        if (faults_.lostRequest == k) {
+            ++log_.lostFrames;  // noise on the line: the monitor never hears it
+            return;
+        }
+        if (faults_.lateReply && faults_.lateReply->first == k)
+            pendingLateness_ = faults_.lateReply->second;
+    }
     const std::uint32_t uart = options_.viaDongle ? NormalBaud() : deviceBaud_;
     if (hostBaud_ != uart) {
         ++log_.lostFrames;  // wrong speed: the monitor sees noise
@@ -313,15 +408,24 @@ InfoBlock EmulatedMonitor::HostInfoBlock() const {
     WriteU16LE(b, 7, 0x0203);
     WriteFieldText(b, info::kModel, 6, options_.model);
     if (options_.model == "ECG-01") {
-        const auto perRecord =
-            static_cast<std::uint32_t>(kEcg01SamplesPerSecond * kEcg01SecondsPerRecord * 2);
-        WriteU32LE(b, info::kEcg01TotalBytes,
-                   static_cast<std::uint32_t>(records_.size()) * perRecord);
+        // A strip's length is the recorder's setting: the first record's,
+        // in whole seconds (30 for the records made here).
+        const std::uint16_t seconds =
+            records_.empty()
+                ? kEcg01SecondsPerRecord
+                : static_cast<std::uint16_t>(std::max<std::size_t>(
+                      1, (records_.front().samples.size() + kEcg01SamplesPerSecond - 1) /
+                             kEcg01SamplesPerSecond));
+        const auto perRecord = static_cast<std::uint32_t>(kEcg01SamplesPerSecond * seconds * 2);
+        std::uint32_t total = static_cast<std::uint32_t>(faults_.overCount) * perRecord;
+        for (const StoredRecord& r : records_)
+            total += static_cast<std::uint32_t>(r.samples.size() * 2);
+        WriteU32LE(b, info::kEcg01TotalBytes, total);
         WriteU32LE(b, info::kEcg01DeviceId, deviceId_);
         WriteU16LE(b, info::kEcg01SamplesPerSecond, kEcg01SamplesPerSecond);
         b[info::kEcg01KeyBeep] = keyBeep_;
         b[info::kEcg01HeartBeep] = heartBeatBeep_;
-        WriteU16LE(b, info::kEcg01SecondsPerRecord, kEcg01SecondsPerRecord);
+        WriteU16LE(b, info::kEcg01SecondsPerRecord, seconds);
         b[info::kEcg01Limits] = tachycardia_;
         b[info::kEcg01Limits + 1] = bradycardia_;
         b[info::kEcg01Limits + 2] = pause_;
@@ -337,6 +441,7 @@ InfoBlock EmulatedMonitor::HostInfoBlock() const {
         ++count[a];
         bytes[a] += StoredPageCount(r) * static_cast<std::uint32_t>(kPageSize);
     }
+    count[count[1] > 0 ? 1 : 0] += static_cast<std::uint16_t>(faults_.overCount);
     WriteU16LE(b, info::kArea0Count, count[0]);
     WriteU16LE(b, info::kArea1Count, count[1]);
     WriteU32LE(b, info::kArea0Bytes, bytes[0]);
@@ -423,6 +528,14 @@ void EmulatedMonitor::ProcessDirectFrame(const Frame& f, TimePoint at) {
 }
 
 void EmulatedMonitor::SendRecord(int index, TimePoint at) {
+    if (pendingLateness_ > Duration::zero()) {
+        // A late reply leaves at the speed the monitor is at by then.
+        const Duration late = std::exchange(pendingLateness_, Duration::zero());
+        Schedule(at + late, [this, index](TimePoint t) {
+            if (index < static_cast<int>(records_.size())) SendRecord(index, t);
+        });
+        return;
+    }
     const bool corrupt = faults_.badChecksumOnceForRecord == index;
     if (corrupt) faults_.badChecksumOnceForRecord.reset();
     log_.servedRecords.push_back(index);
@@ -529,6 +642,8 @@ const StoredRecord* EmulatedMonitor::FindRecord(std::uint8_t byte44, std::uint8_
 
 void EmulatedMonitor::ProcessDeviceCommand(const Frame& f, TimePoint at) {
     const std::uint8_t command = f[5], sub = f[6];
+    if (command == kDongleDeviceRecords && (sub == 2 || sub == 3))
+        at += std::exchange(pendingLateness_, Duration::zero());
     if (command == kDongleDeviceInfo && sub == 1) {
         const InfoBlock b = HostInfoBlock();
         DonglePacket p = DevicePacket(command, sub, {});
@@ -548,6 +663,7 @@ void EmulatedMonitor::ProcessDeviceCommand(const Frame& f, TimePoint at) {
     } else if (command == kDongleDeviceRecords && sub == 1) {
         std::size_t count[2] = {0, 0};
         for (const StoredRecord& r : records_) ++count[r.area == 1 ? 1 : 0];
+        count[count[1] > 0 ? 1 : 0] += static_cast<std::size_t>(faults_.overCount);
         SendPackets(
             {DevicePacket(command, sub,
                           {static_cast<std::uint8_t>(std::min<std::size_t>(count[0], 255)),

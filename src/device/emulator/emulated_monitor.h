@@ -29,6 +29,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/clock.h"
@@ -74,13 +75,42 @@ struct FaultPlan {
     // dongle reports it terminated, and answers every command it is asked
     // to carry with that report until linked again.
     std::optional<std::chrono::milliseconds> dropLinkAfter;
+
+    // Record requests are counted from 1 over the monitor's life, as the
+    // program sends them: on the direct route 0x19 with "first", "next" or
+    // "repeat", behind the dongle the header and page requests 4/2 and 4/3.
+    // The K-th never reaches the monitor (line noise): it is not answered.
+    std::optional<int> lostRequest;
+    // The program is held this long before it sends the K-th request. The
+    // monitor does what it always does on a quiet line: after 3 s it is
+    // back at the normal speed, and a frame sent at the download speed is
+    // noise to it.
+    std::optional<std::pair<int, std::chrono::milliseconds>> pauseBeforeRequest;
+    // The reply to the K-th request leaves this much later than it would.
+    std::optional<std::pair<int, std::chrono::milliseconds>> lateReply;
+    // The counts the monitor reports claim this many records more than it
+    // holds (in its last area; "ECG-01": that many records' bytes more).
+    int overCount = 0;
+    // Every record carries the first one's date and time, as after a clock
+    // reset.
+    bool sameSecond = false;
+    // "ECG-01": the last recording was cut short, so the total byte count is
+    // not a whole number of records.
+    bool oddTotal = false;
+    // Replies reach the host in reports of a random 1 to 63 bytes.
+    bool splitReplies = false;
+    // Seeds every random choice of the faults above (packet losses, report
+    // sizes): the same plan gives the same run.
+    std::uint32_t seed = 20240520;
 };
 
 // Adds one fault named as halvaro-cli takes it: "disconnect-after=BYTES",
 // "bad-checksum=RECORD" (0-based, once), "drop-packet=SEQ" and
 // "swap-packet=SEQ" (dongle route, once), "drop-packets=PERCENT%" (dongle
-// route, every page), "short-reply" (once), "silent", and for the dongle's
-// radio "no-5c", "no-devices", "drop-link-after=SECONDS" (once).
+// route, every page), "short-reply" (once), "silent", for the dongle's
+// radio "no-5c", "no-devices", "drop-link-after=SECONDS" (once), and
+// "lost-request=K", "pause-before-request=K:MS", "late-reply=K:MS",
+// "over-count=N", "same-second", "odd-total", "split-replies", "seed=N".
 Status AddFault(FaultPlan& plan, std::string_view name);
 
 // What the monitor has seen and done, for tests and the demo's log.
@@ -118,6 +148,15 @@ public:
 
     // --- Controls and inspection ------------------------------------------
     FaultPlan& faults() { return faults_; }
+    // Sets the plan; the faults that change what the monitor holds
+    // (same-second, odd-total) change its records at once.
+    void SetFaults(const FaultPlan& faults);
+    // How long the program is held before it writes `bytes` (the
+    // pause-before-request fault), zero mostly.
+    Duration HoldBeforeWrite(ByteSpan bytes) const;
+    // How many bytes the host may take in one bridge report now (all of
+    // them unless replies are split).
+    std::size_t ReportLimit();
     const MonitorLog& log() const { return log_; }
     const std::vector<StoredRecord>& records() const { return records_; }
     const std::string& model() const { return options_.model; }
@@ -144,6 +183,7 @@ private:
     void ProcessDongleFrame(const Frame& f, TimePoint at);
     void ProcessDeviceCommand(const Frame& f, TimePoint at);
     void SendRecord(int index, TimePoint at);
+    bool IsRecordRequest(ByteSpan bytes) const;
     void SendPackets(std::vector<DonglePacket> packets, TimePoint at, bool dataPage);
     void SendEvent(std::vector<std::uint8_t> content, TimePoint at);
     void ApplySettingsFrame(const Frame& f);
@@ -175,7 +215,10 @@ private:
     bool linked_ = false, channelOpen_ = false, scanned_ = false;
     bool linkDropped_ = false;            // the link dropped: carried commands hear it terminated
     int linkGeneration_ = 0;              // counts links, so a drop meant for one spares the next
-    std::mt19937 faultRandom_{20240520};  // fixed seed: the same losses every run
+    std::mt19937 faultRandom_{20240520};  // seeded by the plan: the same losses every run
+    int hostRecordRequests_ = 0;          // record requests the program wrote
+    Duration pendingLateness_{};          // added to the next record reply
+    bool recordsReshaped_ = false;
 };
 
 }  // namespace halvaro::device::emulator
