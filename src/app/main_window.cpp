@@ -801,7 +801,7 @@ void TECGMain::PrepareNoteMemo(const std::filesystem::path& path, const QString&
     Memo1->setToolTip({});
     if (path.empty()) return;
     const std::filesystem::path notePath = records::NoteBesideRecord(path);
-    auto note = records::ReadNote(notePath);  // creates an empty note when there is none
+    auto note = records::ReadNote(notePath);  // a missing note reads as empty
     if (!note) {
         currentRecordPath_.clear();
         Memo1->setPlaceholderText(Text(TextKey::TextNoteUnreadable));

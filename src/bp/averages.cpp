@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 
 #include "records/notes.h"
+#include "records/record_tree.h"
 
 namespace halvaro::bp {
 
 using namespace std::chrono;
 
 std::string NoteCellText(const std::filesystem::path& recordPath) {
-    const auto note = records::ReadNote(records::NotePathOf(recordPath));
+    const auto note = records::ReadNote(records::NoteBesideRecord(recordPath));
     if (!note || note->empty()) return {};
     std::string out;
     std::size_t start = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "records/record_naming.h"
 #include "util/text.h"
@@ -16,13 +17,17 @@ using namespace std::chrono;
 std::vector<BpDayCache::EntryStamp> BpDayCache::StampFolder(const std::filesystem::path& folder) {
     std::vector<EntryStamp> stamps;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return stamps;
+    if (dir == nullptr) {
+        // A folder that is there but unreadable differs from a missing one.
+        if (errno != ENOENT) stamps.push_back({"", -1, 0});
+        return stamps;
+    }
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.size() != records::kRecordFileNameLength) continue;
+        if (!records::HasRecordExtension(name)) continue;
         struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         stamps.push_back(
             {std::string(name), static_cast<std::int64_t>(st.st_size),
              static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
@@ -34,16 +39,32 @@ std::vector<BpDayCache::EntryStamp> BpDayCache::StampFolder(const std::filesyste
 }
 
 const std::vector<BpReading>& BpDayCache::Day(Date day) {
+    return DayWithProblems(day).readings;
+}
+
+const records::BpDay& BpDayCache::DayWithProblems(Date day) {
     const std::filesystem::path folder = records::DayFolder(bpFolder_, day);
     std::vector<EntryStamp> stamps = StampFolder(folder);
     const int key = static_cast<int>(sys_days(day).time_since_epoch().count());
     auto found = days_.find(key);
-    if (found != days_.end() && found->second.stamps == stamps) return found->second.readings;
+    if (found != days_.end() && found->second.stamps == stamps) return found->second.day;
     CachedDay& cached = days_[key];
     cached.stamps = std::move(stamps);
-    cached.readings = records::ReadDayFolder(folder);
+    cached.day = records::ReadBpDay(folder);
     ++folderReads_;
-    return cached.readings;
+    return cached.day;
+}
+
+std::vector<BpDayCache::Problem> BpDayCache::Problems() const {
+    std::vector<Problem> out;
+    for (const auto& [key, cached] : days_) {
+        const std::filesystem::path folder =
+            records::DayFolder(bpFolder_, Date(sys_days(std::chrono::days(key))));
+        if (cached.day.folderError) out.push_back({folder, *cached.day.folderError, true});
+        for (const records::DayFolderProblem& p : cached.day.problems)
+            out.push_back({folder / p.name, p.reason, false});
+    }
+    return out;
 }
 
 std::vector<records::DayAverages> LoadDailyPeriodAverages(BpDayCache& cache, Date firstDay,

@@ -34,6 +34,19 @@ public:
 
     // The readings of one day, sorted by file name (see records::ReadDayFolder).
     const std::vector<BpReading>& Day(Date day);
+    // The same day with what its folder holds that is not a reading, and
+    // whether the folder could be read at all.
+    const records::BpDay& DayWithProblems(Date day);
+
+    // What the days asked for so far held that is not a reading, in date
+    // order: entries that are no record, records that cannot be read, and
+    // day folders that cannot be read at all (`folderUnreadable`).
+    struct Problem {
+        std::filesystem::path path;
+        std::string reason;
+        bool folderUnreadable = false;
+    };
+    std::vector<Problem> Problems() const;
 
     // How many day folders were read from disk (a test's and a benchmark's
     // view of the cache).
@@ -48,7 +61,7 @@ private:
     };
     struct CachedDay {
         std::vector<EntryStamp> stamps;
-        std::vector<BpReading> readings;
+        records::BpDay day;
     };
     // The record entries of a folder, sorted by name; empty when the folder
     // is missing.

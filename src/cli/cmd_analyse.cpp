@@ -102,20 +102,20 @@ void PrintText(const ordered_json& all) {
     PrintResult(std::cout, summary, false);
     const auto& beats = j["beats"];
     if (!beats.empty()) {
-        std::cout << "beats:\n";
+        PrintLine(std::cout, "beats:");
         std::string header = "  slot";
         for (const auto& [key, v] : beats.front().items()) header += fmt::format(" {:>13}", key);
-        std::cout << header << "\n";
+        PrintLine(std::cout, header);
         for (std::size_t i = 0; i < beats.size(); ++i) {
             std::string line = fmt::format("  {:>4}", i);
             for (const auto& [key, v] : beats[i].items()) line += fmt::format(" {:>13}", v.dump());
-            std::cout << line << "\n";
+            PrintLine(std::cout, line);
         }
     }
-    std::cout << "analysisBlock:\n";
+    PrintLine(std::cout, "analysisBlock:");
     const std::string hex = j["analysisBlock"].get<std::string>();
     for (std::size_t at = 0; at < hex.size(); at += 64)
-        std::cout << fmt::format("  {:>3}: {}\n", kBlockOffset + at / 2, hex.substr(at, 64));
+        PrintLine(std::cout, fmt::format("  {:>3}: {}", kBlockOffset + at / 2, hex.substr(at, 64)));
 }
 
 void Print(const ordered_json& j, bool asJson) {
@@ -145,7 +145,7 @@ int RunAnalyseFile(const AnalyseOptions& o) {
 int RunAnalyseSamples(const AnalyseOptions& o) {
     if (o.digitalMin < std::numeric_limits<std::int16_t>::min() || o.digitalMin > o.digitalMax ||
         o.digitalMax > std::numeric_limits<std::int16_t>::max()) {
-        std::cerr << "--digital-min and --digital-max must be signed 16-bit values, min <= max\n";
+        PrintError("--digital-min and --digital-max must be signed 16-bit values, min <= max");
         return kExitBadInput;
     }
     auto samples = ReadSampleText16(o.samplesFile);
@@ -201,7 +201,7 @@ int RunDetect(const std::string& path) {
             out.clear();
         }
     }
-    std::cout << out;
+    PrintLines(std::cout, out);
     return 0;
 }
 
@@ -235,7 +235,7 @@ void RegisterAnalyseCommand(CLI::App& app, int& exitCode) {
     cmd->callback([o, samples, file, &exitCode] {
         if (samples->count() > 0) {
             if (o->rate == 0) {
-                std::cerr << "--samples needs --rate 128 or 256\n";
+                PrintError("--samples needs --rate 128 or 256");
                 exitCode = kExitBadInput;
                 return;
             }
@@ -243,7 +243,7 @@ void RegisterAnalyseCommand(CLI::App& app, int& exitCode) {
         } else if (file->count() > 0) {
             exitCode = RunAnalyseFile(*o);
         } else {
-            std::cerr << "give a record file or --samples FILE --rate 128|256\n";
+            PrintError("give a record file or --samples FILE --rate 128|256");
             exitCode = kExitBadInput;
         }
     });

@@ -50,6 +50,22 @@ std::optional<std::filesystem::path> BpFolderOf(const std::string& dataFolder,
     return userFolder / records::kBpKindFolder;
 }
 
+// Names on the error output what the days read held besides readings. A
+// day folder that cannot be read leaves the figures incomplete: that is a
+// failure, not an empty day.
+int ReportProblems(const BpDayCache& cache) {
+    int exit = 0;
+    for (const BpDayCache::Problem& p : cache.Problems()) {
+        if (p.folderUnreadable) {
+            PrintError(p.reason + " (its readings are missing from these figures)");
+            exit = kExitBadInput;
+        } else {
+            PrintError("skipped " + p.path.string() + ": " + p.reason);
+        }
+    }
+    return exit;
+}
+
 ordered_json ComparisonJson(const ComparisonValue& v) {
     const auto value = [](const std::optional<int>& x) {
         return x ? ordered_json(*x) : ordered_json("--");
@@ -126,36 +142,33 @@ int RunBp(const BpOptions& o) {
     const auto date = ParseIsoDate(o.from);
     const auto shown = PeriodFilterFromLetters(o.periods);
     if (!mode || !date || !shown) {
-        std::cerr << (!mode   ? "--range must be week, month or year, not \"" + o.range + "\""
-                      : !date ? "--from must be a date YYYY-MM-DD, not \"" + o.from + "\""
-                              : "--periods takes the letters M, D, E, N once each, not \"" +
-                                    o.periods + "\"")
-                  << "\n";
+        PrintError(!mode   ? "--range must be week, month or year, not \"" + o.range + "\""
+                   : !date ? "--from must be a date YYYY-MM-DD, not \"" + o.from + "\""
+                           : "--periods takes the letters M, D, E, N once each, not \"" +
+                                 o.periods + "\"");
         return kExitBadInput;
     }
     if (o.json && o.csv) {
-        std::cerr << "give --json or --csv, not both\n";
+        PrintError("give --json or --csv, not both");
         return kExitBadInput;
     }
     const auto bpFolder = BpFolderOf(o.dataFolder, o.user);
     if (!bpFolder) return kExitBadInput;
     BpDayCache cache(*bpFolder);
-    if (o.csv) {
-        std::cout << MeasurementCsv(cache, *mode, *date, *shown);
-        return 0;
-    }
-    PrintResult(std::cout, BpJson(cache, *mode, *date, *shown), o.json);
-    return 0;
+    if (o.csv)
+        PrintLines(std::cout, MeasurementCsv(cache, *mode, *date, *shown));
+    else
+        PrintResult(std::cout, BpJson(cache, *mode, *date, *shown), o.json);
+    return ReportProblems(cache);
 }
 
 int RunAverages(const AveragesOptions& o) {
     const auto date = ParseIsoDate(o.date);
     const auto period = PeriodFromName(o.period);
     if (!date || !period) {
-        std::cerr << (!date ? "--date must be a date YYYY-MM-DD, not \"" + o.date + "\""
-                            : "--period must be morning, daytime, evening or night, not \"" +
-                                  o.period + "\"")
-                  << "\n";
+        PrintError(!date ? "--date must be a date YYYY-MM-DD, not \"" + o.date + "\""
+                         : "--period must be morning, daytime, evening or night, not \"" +
+                               o.period + "\"");
         return kExitBadInput;
     }
     const auto bpFolder = BpFolderOf(o.dataFolder, o.user);
@@ -182,7 +195,7 @@ int RunAverages(const AveragesOptions& o) {
                                          {"pulse", listing.averages->pulse}}
                           : ordered_json{{"sys", nullptr}, {"dia", nullptr}, {"pulse", nullptr}};
     PrintResult(std::cout, out, o.json);
-    return 0;
+    return ReportProblems(cache);
 }
 
 }  // namespace

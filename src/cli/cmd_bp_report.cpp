@@ -55,13 +55,9 @@ Status RunBpReport(const ReportOptions& o) {
     const config::AppPaths paths = config::AppPathsFor(o.documents);
     const auto user = ChosenUser(paths, o.user);
     if (!user) return user.error();
-    const config::DataFolder data = config::ReadDataFolder(paths);
-    // Without "SetDataPath.ini" the data folder is the one a first start
-    // would set up; a file that is there but unreadable is an error.
-    if (data.readError && std::filesystem::exists(paths.dataPathFile()))
-        return MakeError(data.readError->code,
-                         paths.dataPathFile().string() + ": " + data.readError->message);
-    bp::BpDayCache cache(data.folder / user->folderName / std::string(records::kBpKindFolder));
+    const auto dataFolder = config::LookUpDataFolder(paths);
+    if (!dataFolder) return dataFolder.error();
+    bp::BpDayCache cache(*dataFolder / user->folderName / std::string(records::kBpKindFolder));
 
     EnsureOffscreenGuiApplication();
     app::LoadLanguageTexts(config::ReadLanguageSetting(paths).languageId);
@@ -116,7 +112,7 @@ void RegisterBpReportCommand(CLI::App& app, int& exitCode) {
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << TerminalText(o->output) << "\n";
+        PrintLine(std::cout, o->output);
         exitCode = 0;
     });
 }

@@ -42,7 +42,7 @@ int RunDevices(bool asJson) {
     }
     out["hotplug"] = std::string(MakeHotplugMonitor()->kind());
     if (!asJson && bridges.empty()) {
-        std::cout << "No HID-to-UART bridge found.\n";
+        PrintLine(std::cout, "No HID-to-UART bridge found.");
         return 0;
     }
     PrintResult(std::cout, out, asJson);

@@ -144,17 +144,15 @@ int RunDownload(const LinkOptions& o, const UserChoice& userChoice, bool erase) 
     const auto paths = config::AppPathsFor(o.documents);
     const auto user = ChosenUser(paths, userChoice);
     if (!user) return Fail(user.error().message, kExitBadInput);
-    const config::DataFolder data = config::ReadDataFolder(paths);
-    // A fresh installation has no "SetDataPath.ini" yet: the default is meant.
-    if (data.readError && data.readError->code != ErrorCode::FileMissing)
-        PrintError("warning: " + data.readError->message + "; using " + data.folder.string());
+    const auto dataFolder = config::LookUpDataFolder(paths);
+    if (!dataFolder) return Fail(dataFolder.error().message, kExitBadInput);
 
     WorkerLink link;
     int exit = 0;
     if (auto failed = Link(o, link, exit)) return Fail(*failed, exit);
     DeviceLinkState& s = *link.state;
     DownloadTarget target;
-    target.dataFolder = data.folder;
+    target.dataFolder = *dataFolder;
     target.userFolderName = user->folderName;
     s.SetTarget(target);
 
@@ -191,7 +189,7 @@ int RunDownload(const LinkOptions& o, const UserChoice& userChoice, bool erase) 
     progress();  // the state the download ended in
     if (tty && shownRecord >= 0) std::cerr << "\n";
     const DownloadReport report = s.LastDownloadReport();
-    for (const auto& file : report.savedFiles) std::cout << file.string() << "\n";
+    for (const auto& file : report.savedFiles) PrintLine(std::cout, file.string());
     std::cout << std::flush;
     if (result != kResultDone || !report.complete()) {
         std::string why = report.reason;

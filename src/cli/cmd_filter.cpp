@@ -68,11 +68,11 @@ Status RunFilter(const FilterOptions& o) {
     if (o.chain == "ecg01") chain = DisplayChain::Ecg01ZeroPhase;
     if (o.chain == "standard") chain = DisplayChain::Standard;
     if (input->rate != 128 && input->rate != 256)
-        std::cerr << fmt::format(
-            "warning: the chains are made for 128 and 256 samples per second, not {}: {}\n",
+        PrintError(fmt::format(
+            "warning: the chains are made for 128 and 256 samples per second, not {}: {}",
             input->rate,
             chain == DisplayChain::Ecg01ZeroPhase ? "the zero-phase chain gives a flat trace"
-                                                  : "only the low-cut stage runs");
+                                                  : "only the low-cut stage runs"));
 
     auto& samples = input->samples;
     if (chain == DisplayChain::Ecg01ZeroPhase)

@@ -51,8 +51,9 @@ Status RunPrintEcg(const PrintOptions& o) {
     // is in.
     QSaveFile file(QString::fromStdString(o.output));
     if (!file.open(QIODevice::WriteOnly))
-        return MakeError(ErrorCode::FileUnwritable,
-                         o.output + ": cannot be written: " + file.errorString().toStdString());
+        return MakeError(
+            ErrorCode::FileUnwritable,
+            TerminalText(o.output + ": cannot be written: " + file.errorString().toStdString()));
     const std::vector<std::filesystem::path> records(o.files.begin(), o.files.end());
     ecgview::EcgPrintReport report;
     {
@@ -64,12 +65,13 @@ Status RunPrintEcg(const PrintOptions& o) {
         file.cancelWriting();
         std::string message = "nothing written; these records cannot be printed:";
         for (const ecgview::EcgPrintFailure& f : report.failures)
-            message += "\n  " + f.path.string() + ": " + f.message;
+            message += "\n  " + TerminalText(f.path.string() + ": " + f.message);
         return MakeError(ErrorCode::FileUnreadable, message);
     }
     if (!file.commit())
-        return MakeError(ErrorCode::FileUnwritable,
-                         o.output + ": cannot be written: " + file.errorString().toStdString());
+        return MakeError(
+            ErrorCode::FileUnwritable,
+            TerminalText(o.output + ": cannot be written: " + file.errorString().toStdString()));
     return Ok();
 }
 
@@ -90,11 +92,12 @@ void RegisterPrintEcgCommand(CLI::App& app, int& exitCode) {
             CLI::Range(ecgview::StripViewSettings::kMinZoom, ecgview::StripViewSettings::kMaxZoom));
     cmd->callback([o, &exitCode] {
         if (auto done = RunPrintEcg(*o); !done) {
-            PrintError(done.error().message);
+            // The message's own lines; what came from files is escaped.
+            PrintLines(std::cerr, done.error().message);
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << TerminalText(o->output) << "\n";
+        PrintLine(std::cout, o->output);
         exitCode = 0;
     });
 }

@@ -122,7 +122,7 @@ void RegisterRenderStripCommand(CLI::App& app, int& exitCode) {
             exitCode = kExitBadInput;
             return;
         }
-        std::cout << TerminalText(o->output) << "\n";
+        PrintLine(std::cout, o->output);
         exitCode = 0;
     });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 
 namespace halvaro::cli {
 
@@ -50,7 +51,7 @@ void RegisterDrawingCommand(CLI::App& app, int& exitCode, const std::string& nam
         argv.push_back(nullptr);
         std::cout.flush();
         ::execv(program.c_str(), argv.data());
-        std::cerr << name << " needs " << program.string() << ": " << std::strerror(errno) << "\n";
+        PrintError(std::string(name) + " needs " + program.string() + ": " + std::strerror(errno));
         exitCode = kExitBadInput;
     });
 }

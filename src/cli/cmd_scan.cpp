@@ -229,7 +229,7 @@ public:
 
         // CSV: the tables one after another, a blank line between them.
         const auto print = [&](const TextTable& t) {
-            std::cout << (o_.csv ? CsvText(t) : AlignedText(t));
+            PrintTable(std::cout, t, o_.csv);
         };
         std::cout << "\n";
         print(findings);

@@ -38,15 +38,20 @@ int RunSummary(const SummaryOptions& o) {
         PrintError(user.error().message);
         return kExitBadInput;
     }
-    const auto data = config::ReadDataFolder(paths);
-    if (data.readError) {
-        PrintError(data.readError->message);
+    const auto dataFolder = config::LookUpDataFolder(paths);
+    if (!dataFolder) {
+        PrintError(dataFolder.error().message);
         return kExitBadInput;
     }
-    const auto ecgFolder = data.folder / user->folderName / records::kEcgKindFolder;
-    const auto refs = records::EcgRecordsBetween(ecgFolder, from, to);
+    const auto ecgFolder = *dataFolder / user->folderName / records::kEcgKindFolder;
+    std::vector<records::TreeProblem> problems;
+    const auto refs = records::EcgRecordsBetween(ecgFolder, from, to, &problems);
+    // What is no record is named on the error output; the table holds the
+    // records, each unreadable one on its line with the reason.
+    for (const records::TreeProblem& p : problems)
+        PrintError("skipped " + (ecgFolder / p.path).string() + ": " + p.reason);
     const TextTable table = records::EcgFindingsTable(ecgFolder, refs);
-    std::cout << (o.csv ? CsvText(table) : AlignedText(table));
+    PrintTable(std::cout, table, o.csv);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/texts.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "util/language_file.h"
 
 namespace halvaro::cli {
@@ -23,7 +24,7 @@ struct TextsOptions {
 int RunTexts(const TextsOptions& options) {
     const app::LanguageTable table = app::ReadLanguageTable(options.language);
     for (const QString& problem : table.problems)
-        std::cerr << table.resourcePath.toStdString() << ": " << problem.toStdString() << "\n";
+        PrintError(table.resourcePath.toStdString() + ": " + problem.toStdString());
     if (options.json) {
         nlohmann::ordered_json texts = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < table.texts.size(); ++i)
@@ -38,13 +39,14 @@ int RunTexts(const TextsOptions& options) {
             {"texts", texts},
             {"problems", problems},
         };
-        std::cout << out.dump(2) << "\n";
+        PrintResult(std::cout, out, true);
     } else {
         if (table.tableLanguageId != options.language)
-            std::cout << "# " << options.language << " has no table of its own: English\n";
+            PrintLine(std::cout, "# " + std::to_string(options.language) +
+                                     " has no table of its own: English");
         for (std::size_t i = 0; i < table.texts.size(); ++i)
-            std::cout << app::TextKeyName(static_cast<app::TextKey>(i)) << "="
-                      << EscapeLanguageText(table.texts[i].toStdString()) << "\n";
+            PrintLine(std::cout, std::string(app::TextKeyName(static_cast<app::TextKey>(i))) + "=" +
+                                     EscapeLanguageText(table.texts[i].toStdString()));
     }
     return table.problems.isEmpty() ? 0 : 1;
 }

@@ -79,7 +79,7 @@ int RunList(const UsersOptions& o) {
     for (std::size_t i = 0; i < all->size(); ++i)
         list.push_back(UserJson(paths, static_cast<int>(i), (*all)[i]));
     if (o.json) {
-        std::cout << list.dump(2) << "\n";
+        PrintResult(std::cout, list, true);
         return 0;
     }
     if (list.empty()) {
@@ -97,7 +97,7 @@ int RunList(const UsersOptions& o) {
                               std::to_string(u["weightKg"].get<int>()) + " kg",
                               fmt::format("{:.1f}", u["bmi"].get<double>())});
     }
-    std::cout << AlignedText(table);
+    PrintTable(std::cout, table, false);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // halvaro-cli: the record store, the analysis and the device link without
 // the desktop program, for scripts, tests and the curious.
 #include <exception>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
@@ -32,7 +34,12 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
+        // The parser's messages quote the arguments as typed: they go
+        // through the terminal-safe writer like everything else.
+        std::ostringstream out, err;
+        const int code = app.exit(e, out, err);
+        halvaro::cli::PrintLines(std::cout, out.str());
+        halvaro::cli::PrintLines(std::cerr, err.str());
         return code == 0 ? 0 : halvaro::cli::kExitBadInput;
     } catch (const std::exception& e) {
         // The core reports failures as values; anything thrown (memory

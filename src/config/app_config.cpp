@@ -68,9 +68,22 @@ Status EnsureDataPathFile(const AppPaths& paths) {
 }
 
 DataFolder ReadDataFolder(const AppPaths& paths) {
-    auto text = ReadTextFile(paths.dataPathFile());
+    // A path, not a document: a few kilobytes is more than any holds.
+    constexpr std::uint64_t kMaxDataPathFileBytes = 64 * 1024;
+    auto text = ReadTextFile(paths.dataPathFile(), {.maxBytes = kMaxDataPathFileBytes});
+    if (!text && text.error().code == ErrorCode::FileMissing)
+        return {paths.applicationFolder / "DATA", std::nullopt};
     if (!text) return {paths.applicationFolder / "DATA", text.error()};
-    return {fs::path(std::string(Trim(*text)) + "DATA"), std::nullopt};
+    const fs::path folder(std::string(Trim(*text)) + "DATA");
+    return {folder.is_absolute() ? folder : paths.applicationFolder / folder, std::nullopt};
+}
+
+Result<fs::path> LookUpDataFolder(const AppPaths& paths) {
+    DataFolder data = ReadDataFolder(paths);
+    if (data.readError)
+        return MakeError(data.readError->code, paths.dataPathFile().string() +
+                                                   " cannot be read: " + data.readError->message);
+    return std::move(data.folder);
 }
 
 Status EnsureDataFolder(const fs::path& dataFolder) {

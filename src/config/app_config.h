@@ -49,10 +49,19 @@ struct DataFolder {
     std::filesystem::path folder;
     std::optional<Error> readError;  // the file could not be read; folder is the fallback
 };
-// The trimmed text of "SetDataPath.ini" followed directly by "DATA". When the
-// file cannot be read the data folder is "DATA" under the application folder.
+// The one lookup of the data folder for the program and every command: the
+// trimmed text of "SetDataPath.ini" followed directly by "DATA". Without the
+// file it is the folder a first start sets up, "DATA" under the application
+// folder, and nothing is written. A text that is not an absolute path (an
+// empty file, say) is taken relative to the application folder, never to
+// the folder the program runs in. When the file is there but cannot be
+// read, the data folder is that same default and `readError` says why.
 DataFolder ReadDataFolder(const AppPaths& paths);
 Status EnsureDataFolder(const std::filesystem::path& dataFolder);
+// ReadDataFolder for the command-line tools, which have no one to show a
+// fallback to: a "SetDataPath.ini" that is there but cannot be read is an
+// error naming it, rather than a quiet switch to another folder.
+Result<std::filesystem::path> LookUpDataFolder(const AppPaths& paths);
 
 // --- setinfo.ini ----------------------------------------------------------
 

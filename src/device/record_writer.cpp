@@ -1,6 +1,7 @@
 #include "device/record_writer.h"
 
 #include "device/device_info.h"
+#include "records/day_folder.h"
 #include "records/record_naming.h"
 
 namespace halvaro::device {
@@ -43,6 +44,10 @@ void RecordWriter::Begin(const records::RecordContent& c) {
 }
 
 Result<records::PlacedRecord> RecordWriter::Save(const records::RecordContent& content) const {
+    // A download killed midway left its temporary copy in the day folder.
+    records::RemoveStaleTemporaries(
+        (userFolder() / records::RecordPathInUserFolder(content.measurementHeader, content.bcdDate))
+            .parent_path());
     return records::PlaceRecordFile(userFolder(), content);
 }
 

@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cerrno>
 
 #include "records/record_naming.h"
 #include "records/record_trailer.h"
+#include "util/files.h"
 #include "util/text.h"
 
 namespace halvaro::records {
@@ -40,51 +42,59 @@ namespace {
 // reading only those keeps a year view at one small read per file.
 constexpr std::size_t kHeadBytes = header::kRecordType + 1;
 
-bool ReadTrailerHead(int dirFd, const char* name, std::uint8_t (&head)[kHeadBytes]) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<std::uint64_t>(st.st_size) >= kTrailerSize;
-    if (ok)
-        ok = ::pread(fd, head, kHeadBytes, st.st_size - static_cast<off_t>(kTrailerSize)) ==
-             static_cast<ssize_t>(kHeadBytes);
+// The head of the trailer of a record file in an open day folder, or why
+// it cannot be had.
+std::optional<std::string> ReadTrailerHead(int dirFd, const std::string& name,
+                                           std::uint8_t (&head)[kHeadBytes]) {
+    auto opened = OpenForReading(dirFd, name, RecordReadLimits(RecordKind::Bp));
+    if (!opened) return opened.error().message;
+    const int fd = opened->fd;
+    std::optional<std::string> problem;
+    if (opened->size < kTrailerSize)
+        problem = "shorter than a record trailer (" + std::to_string(opened->size) + " bytes)";
+    else if (!ReadFileBytesAt(fd, MutableByteSpan(head, kHeadBytes), opened->size - kTrailerSize))
+        problem = "cannot be read: " + DescribeErrno(errno);
     ::close(fd);
-    return ok;
+    return problem;
 }
 
 }  // namespace
 
-std::vector<BpReading> ReadDayFolder(const std::filesystem::path& dayFolder) {
-    std::vector<BpReading> out;
-    DIR* dir = ::opendir(dayFolder.c_str());
-    if (dir == nullptr) return out;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != kRecordFileNameLength ||
-            !EqualsIgnoringAsciiCase(name.substr(6), kRecordExtension))
-            continue;
-        const int hour = HourOfRecordName(name);
-        if (hour < 0) continue;
+BpDay ReadBpDay(const std::filesystem::path& dayFolder) {
+    BpDay out;
+    DayFolderListing listing = ListDayFolder(dayFolder, RecordKind::Bp);
+    out.problems = std::move(listing.problems);
+    out.folderError = std::move(listing.error);
+    if (listing.records.empty()) return out;
+    const int dirFd = ::open(dayFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        out.folderError = "Cannot open " + dayFolder.string() + ": " + DescribeErrno(errno);
+        return out;
+    }
+    for (std::string& name : listing.records) {
         std::uint8_t head[kHeadBytes];
-        if (!ReadTrailerHead(dirFd, entry->d_name, head)) continue;
+        if (auto problem = ReadTrailerHead(dirFd, name, head)) {
+            out.problems.push_back({name, *problem});
+            continue;
+        }
         BpReading r;
-        r.fileName = std::string(name);
-        r.hour = hour;
+        r.hour = ParseRecordFileName(name)->hour;
+        r.fileName = std::move(name);
         r.systolic = ReadU16LE(head, header::kSystolic);
         r.diastolic = ReadU16LE(head, header::kDiastolic);
         r.pulse = head[header::kPulse];
         r.whoClassByte = head[header::kWhoClass];
         r.errorFlag = head[header::kBpErrorFlag];
-        out.push_back(std::move(r));
+        out.readings.push_back(std::move(r));
     }
-    ::closedir(dir);
-    // A fixed order keeps the single-precision sums the same on every file
-    // system.
-    std::sort(out.begin(), out.end(),
-              [](const BpReading& a, const BpReading& b) { return a.fileName < b.fileName; });
+    ::close(dirFd);
+    // The listing is sorted by name: a fixed order keeps the single-precision
+    // sums the same on every file system.
     return out;
+}
+
+std::vector<BpReading> ReadDayFolder(const std::filesystem::path& dayFolder) {
+    return ReadBpDay(dayFolder).readings;
 }
 
 int WhoClassOf(const BpReading& r) {

@@ -1,13 +1,18 @@
 // Reading blood-pressure measurements back from the folder tree, day by
 // day. The date of a measurement is its folder, its time its file name;
-// every file in a "BPM" day folder counts as one measurement.
+// every record file of a "BPM" day folder (records/day_folder.h) counts as
+// one measurement.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "records/day_folder.h"
 
 namespace halvaro::records {
 
@@ -45,7 +50,7 @@ WhoCounts CountWhoClassesByPeriod(const std::filesystem::path& bpFolder, Date fi
 
 // One measurement as the day readers see it.
 struct BpReading {
-    std::string fileName;  // hhmmss.edf
+    std::string fileName;  // hhmmss.edf or hhmmss_N.edf
     int hour = 0;
     std::uint16_t systolic = 0;
     std::uint16_t diastolic = 0;
@@ -67,9 +72,17 @@ int WhoClassOf(const BpReading& r);
 DayAverages AverageDayByPeriod(const std::vector<BpReading>& readings);
 void AddWhoClassesByPeriod(const std::vector<BpReading>& readings, WhoCounts& counts);
 
-// The readable measurements of one day folder, sorted by file name. Names
-// that are not 10 characters ending in ".edf" (any case), that do not start
-// with two digits, and files shorter than a trailer are skipped.
+// The readable measurements of one day folder, sorted by file name, with
+// what was left out and why: entries that are no record (see ListDayFolder)
+// and record files that cannot be read or are shorter than a trailer. Only
+// the head of each trailer is read.
+struct BpDay {
+    std::vector<BpReading> readings;
+    std::vector<DayFolderProblem> problems;
+    std::optional<std::string> folderError;  // the folder is there but unreadable
+};
+BpDay ReadBpDay(const std::filesystem::path& dayFolder);
+// The readings alone.
 std::vector<BpReading> ReadDayFolder(const std::filesystem::path& dayFolder);
 
 }  // namespace halvaro::records

@@ -1,5 +1,8 @@
 #include "records/edf_stream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -24,15 +27,17 @@ constexpr std::size_t kBlockBytes = 1 << 20;  // what one read asks for, about
 Result<EdfStreamReader> EdfStreamReader::Open(const std::filesystem::path& path) {
     EdfStreamReader r;
     r.name_ = path.string();
-    r.file_.reset(std::fopen(path.c_str(), "rb"));
-    if (!r.file_)
-        return MakeError(errno == ENOENT ? ErrorCode::FileMissing : ErrorCode::FileUnreadable,
-                         fmt::format("{}: cannot open: {}", r.name_, DescribeErrno(errno)));
-    std::error_code ec;
-    const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
-    if (ec)
+    // A regular file only: a named pipe would never end (or never open).
+    auto opened = OpenForReading(AT_FDCWD, path, kAnyRegularFile);
+    if (!opened) return opened.error();
+    r.file_.reset(::fdopen(opened->fd, "rb"));
+    if (!r.file_) {
+        const int err = errno;
+        ::close(opened->fd);
         return MakeError(ErrorCode::FileUnreadable,
-                         fmt::format("{}: cannot read its size: {}", r.name_, ec.message()));
+                         fmt::format("{}: cannot open: {}", r.name_, DescribeErrno(err)));
+    }
+    const std::uint64_t fileSize = opened->size;
 
     std::vector<std::uint8_t> head(kEdfFixedHeaderSize);
     const std::size_t got = std::fread(head.data(), 1, head.size(), r.file_.get());

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <iterator>
 
 #include "analysis/findings_text.h"
 #include "analysis/rhythm_statistics.h"
 #include "records/ecg_verdicts.h"
+#include "records/notes.h"
 #include "records/recording_loader.h"
 #include "util/files.h"
 #include "util/text.h"
@@ -42,14 +45,23 @@ std::string DateText(const RecordRef& r) {
     return r.monthFolder.substr(0, 4) + "-" + r.monthFolder.substr(4, 2) + "-" + r.dayFolder;
 }
 
-// The note as it is, if there is one: reading never creates it.
+// The note as it is, if there is one: reading never creates it. A note
+// that cannot be read says so in its cell.
 std::string NoteText(const std::filesystem::path& recordPath) {
-    const auto note = NoteBesideRecord(recordPath);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(note, ec)) return {};
-    auto text = ReadTextFile(note);
-    if (!text) return {};
+    auto text = ReadNote(NoteBesideRecord(recordPath));
+    if (!text) return PlainCellText("(note unreadable: " + text.error().message + ")");
     return PlainCellText(Utf8FromStoredBytes(*text));
+}
+
+// The loader reports failures as values; anything it throws all the same
+// (memory running out) keeps the record's line with the reason.
+Result<LoadedRecording> OpenForTable(const std::filesystem::path& path) {
+    try {
+        return OpenRecording(path, {.analyse = true, .write = false});
+    } catch (const std::exception& e) {
+        return MakeError(ErrorCode::FileUnreadable,
+                         path.string() + ": the record could not be loaded (" + e.what() + ")");
+    }
 }
 
 }  // namespace
@@ -69,10 +81,20 @@ std::optional<RecordDay> ParseRecordDay(std::string_view text) {
 }
 
 std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
-                                         std::optional<RecordDay> from,
-                                         std::optional<RecordDay> to) {
+                                         std::optional<RecordDay> from, std::optional<RecordDay> to,
+                                         std::vector<TreeProblem>* problems) {
     std::vector<RecordRef> refs;
-    const RecordTree tree = ScanRecordFolder(ecgFolder);
+    RecordTree tree = ScanRecordFolder(ecgFolder, RecordKind::Ecg);
+    if (problems != nullptr)
+        for (TreeProblem& p : tree.problems) {
+            // A problem lies in a day folder: keep those of the days asked for.
+            const auto it = p.path.begin();
+            if (it != p.path.end() && std::next(it) != p.path.end()) {
+                const RecordDay at{DayOf({it->string(), std::next(it)->string(), {}})};
+                if ((from && at < *from) || (to && at > *to)) continue;
+            }
+            problems->push_back(std::move(p));
+        }
     for (const auto& month : tree.months)
         for (const auto& day : month.days)
             for (const auto& record : day.records) {
@@ -102,7 +124,7 @@ TextTable EcgFindingsTable(const std::filesystem::path& ecgFolder,
     for (const RecordRef& ref : records) {
         const auto path = RecordPathOf(ecgFolder, ref);
         std::vector<std::string> row = {DateText(ref), RecordItemText(ref.fileName)};
-        auto loaded = OpenRecording(path, {.analyse = true, .write = false});
+        auto loaded = OpenForTable(path);
         if (!loaded) {
             // The reason stands where the findings would.
             row.insert(row.end(), {"", "", PlainCellText(loaded.error().message), "", "", ""});

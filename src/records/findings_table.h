@@ -28,10 +28,11 @@ struct RecordDay {
 std::optional<RecordDay> ParseRecordDay(std::string_view text);
 
 // The records below an "ECG" folder, oldest first, whose day lies between
-// `from` and `to` (both included, either open).
+// `from` and `to` (both included, either open). What the walk left out
+// (records/day_folder.h) goes to `problems` when given.
 std::vector<RecordRef> EcgRecordsBetween(const std::filesystem::path& ecgFolder,
-                                         std::optional<RecordDay> from,
-                                         std::optional<RecordDay> to);
+                                         std::optional<RecordDay> from, std::optional<RecordDay> to,
+                                         std::vector<TreeProblem>* problems = nullptr);
 
 // The table for `records` below `ecgFolder`, in the order given. A record
 // that cannot be read keeps its line, with the reason under findings.

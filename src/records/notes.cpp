@@ -1,9 +1,6 @@
 #include "records/notes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-
+#include "records/day_folder.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -23,16 +20,8 @@ std::filesystem::path NotePathOf(const std::filesystem::path& recordPath) {
 }
 
 Result<std::string> ReadNote(const std::filesystem::path& notePath) {
-    // O_EXCL: create only when missing, never truncate a note that exists.
-    const int fd = ::open(notePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        ::close(fd);
-        return std::string();
-    }
-    if (errno != EEXIST)
-        return MakeError(ErrorCode::FileUnwritable,
-                         "Cannot create " + notePath.string() + ": " + DescribeErrno(errno));
-    auto content = ReadTextFile(notePath);
+    auto content = ReadTextFile(notePath, {.maxBytes = kMaxNoteFileBytes, .followLinks = false});
+    if (!content && content.error().code == ErrorCode::FileMissing) return std::string();
     if (!content) return content.error();
     std::string out;
     std::string_view rest = *content;

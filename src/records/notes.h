@@ -12,8 +12,10 @@ namespace halvaro::records {
 
 std::filesystem::path NotePathOf(const std::filesystem::path& recordPath);
 
-// Creates the note file empty when there is none, then returns its lines,
-// each followed by CR LF; an empty file gives the empty text.
+// The note's lines, each followed by CR LF. A missing note is an empty one:
+// reading never creates a file; only WriteNote does, when there is text.
+// A note that is not a regular file, or larger than any typed note
+// (kMaxNoteFileBytes), is an error and stays unread.
 Result<std::string> ReadNote(const std::filesystem::path& notePath);
 
 // An empty text writes nothing. Otherwise the file becomes the text trimmed

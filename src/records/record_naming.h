@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,22 @@ std::string UserFolderName(std::string_view firstName, std::string_view lastName
 // The hour a record file name starts with, or -1 when its first two
 // characters are not digits.
 int HourOfRecordName(std::string_view fileName);
+
+// A record file's name: "hhmmss.edf", or "hhmmss_N.edf" (N from 2, no
+// leading zero) for the N-th record stamped with the same second, ".edf" in
+// lower case as every writer makes it. The time must be one a clock shows: hour below 24, minute
+// and second below 60. Every reader takes its records by this rule; any other name ending in ".edf"
+// is a problem to report, never a reading.
+struct RecordFileName {
+    int hour = 0, minute = 0, second = 0;
+    int sequence = 1;  // 1 for "hhmmss.edf"
+};
+inline constexpr int kMaxRecordSequence = 99999;
+std::optional<RecordFileName> ParseRecordFileName(std::string_view fileName);
+// Whether the name ends in ".edf" in any case: a record, or a problem to
+// report ("101530.EDF" is one).
+bool HasRecordExtension(std::string_view fileName);
+// "101530.edf" for sequence 1, "101530_2.edf" after.
+std::string RecordFileNameText(const RecordFileName& name);
 
 }  // namespace halvaro::records

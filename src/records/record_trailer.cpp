@@ -35,9 +35,10 @@ RecordKind RecordTrailer::kind() const {
     return RecordKind::Other;
 }
 
-Result<RecordTrailer> ReadRecordTrailer(const std::filesystem::path& path) {
+Result<RecordTrailer> ReadRecordTrailer(const std::filesystem::path& path,
+                                        const ReadLimits& limits) {
     RecordTrailer trailer;
-    auto size = ReadFileTail(path, trailer.bytes);
+    auto size = ReadFileTail(path, trailer.bytes, limits);
     if (!size) return size.error();
     return trailer;
 }

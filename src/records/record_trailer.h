@@ -115,8 +115,10 @@ struct RecordTrailer {
 
 // Reads the last 2582 bytes of the file. The error case covers a file that
 // is missing, unreadable or shorter than a trailer; on success the caller
-// still asks `hasValidTag()`.
-Result<RecordTrailer> ReadRecordTrailer(const std::filesystem::path& path);
+// still asks `hasValidTag()`. Only the trailer is read, from a regular file
+// within `limits`.
+Result<RecordTrailer> ReadRecordTrailer(const std::filesystem::path& path,
+                                        const ReadLimits& limits = kAnyRegularFile);
 
 // WHO classes as the monitor codes them, 1 to 6.
 inline constexpr int kWhoClassCount = 6;

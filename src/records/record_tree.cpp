@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "records/day_folder.h"
 #include "records/notes.h"
 #include "records/record_naming.h"
 #include "util/files.h"
@@ -32,23 +33,17 @@ EntryKind KindOf(const fs::directory_entry& entry) {
 }
 
 // The entries of a folder of one kind, sorted by name; nothing when the
-// folder cannot be read. Listing the files of a folder also removes the
-// stale temporary files of interrupted rewrites there.
+// folder cannot be read.
 std::vector<std::string> EntriesOf(const fs::path& folder, EntryKind wanted, std::size_t length) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (wanted == EntryKind::File) RemoveStaleTemporaryFile(it->path());
         if (KindOf(*it) != wanted) continue;
         std::string name = it->path().filename().string();
         if (name.size() == length) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool IsRecordFileName(std::string_view name) {
-    return name.size() == kRecordFileNameLength && name.substr(6) == kRecordExtension;
 }
 
 bool RemoveIfEmpty(const fs::path& folder) {
@@ -64,6 +59,8 @@ std::string MonthItemText(std::string_view folder) {
 }
 
 std::string RecordItemText(std::string_view name) {
+    if (const auto parsed = ParseRecordFileName(name); parsed && parsed->sequence > 1)
+        return RecordItemText(name.substr(0, 6)) + " (" + std::to_string(parsed->sequence) + ")";
     if (name.size() < 6) return std::string(name);
     std::string text;
     text.reserve(8);
@@ -115,7 +112,7 @@ void PruneEmptyFolders(const fs::path& folder, const fs::path& dataFolder) {
     if (IsInsideFolder(folder, dataFolder)) PruneBelow(folder);
 }
 
-RecordTree ScanRecordFolder(const fs::path& kindFolder) {
+RecordTree ScanRecordFolder(const fs::path& kindFolder, RecordKind kind) {
     RecordTree tree;
     for (std::string& monthName :
          EntriesOf(kindFolder, EntryKind::Folder, kMonthFolderNameLength)) {
@@ -127,12 +124,15 @@ RecordTree ScanRecordFolder(const fs::path& kindFolder) {
             DayItem day;
             const fs::path dayPath = monthPath / dayName;
             day.folderName = std::move(dayName);
-            for (std::string& fileName :
-                 EntriesOf(dayPath, EntryKind::File, kRecordFileNameLength)) {
-                if (!IsRecordFileName(fileName)) continue;
+            DayFolderListing listing = ListDayFolder(dayPath, kind);
+            const fs::path below = fs::path(month.folderName) / day.folderName;
+            if (listing.error) tree.problems.push_back({below, *listing.error});
+            for (DayFolderProblem& problem : listing.problems)
+                tree.problems.push_back({below / problem.name, std::move(problem.reason)});
+            for (std::string& fileName : listing.records) {
                 RecordItem record;
                 record.text = RecordItemText(fileName);
-                auto trailer = ReadRecordTrailer(dayPath / fileName);
+                auto trailer = ReadRecordTrailer(dayPath / fileName, RecordReadLimits(kind));
                 record.trailerRead = trailer.ok();
                 record.picture = RecordPictureOf(trailer ? *trailer : RecordTrailer{});
                 record.fileName = std::move(fileName);

@@ -6,14 +6,16 @@
 //   level   folder entry          item text    picture
 //   month   201703/  (6 chars)    "2017 / 03"  "folderClose"
 //   day     09/      (2 chars)    "09"         "folderClose"
-//   record  101530.edf (10 chars, ".edf" in lower case)
-//                                 "10:15:30"   chosen from the record trailer
+//   record  101530.edf            "10:15:30"   chosen from the record trailer
+//           101530_2.edf          "10:15:30 (2)"  a second record of that second
 //
 // Only real folders count as folders: symbolic links and hidden folders
 // (names starting with ".") are left out, as are folders whose names have
-// another length; they do not disturb their siblings. Only regular files
-// count as records. Items are sorted by name at every level, which for
-// these names is oldest first.
+// another length; they do not disturb their siblings. Records are the
+// entries a day folder's listing takes (records/day_folder.h): regular
+// files named by ParseRecordFileName; every other ".edf" entry is listed
+// among the tree's problems, never as a record. Items are sorted by name at
+// every level, which for these names is oldest first.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +40,7 @@ inline constexpr std::string_view kBpErrorPicture = "bpError";
 
 // "201703" -> "2017 / 03".
 std::string MonthItemText(std::string_view monthFolder);
-// "101530.edf" (or "101530") -> "10:15:30".
+// "101530.edf" (or "101530") -> "10:15:30"; "101530_2.edf" -> "10:15:30 (2)".
 std::string RecordItemText(std::string_view fileName);
 
 // The picture of a record item, from its trailer; empty for none.
@@ -68,8 +70,14 @@ struct MonthItem {
     std::string text;        // "2017 / 03"
     std::vector<DayItem> days;
 };
+// Something below a kind folder that was left out, and why.
+struct TreeProblem {
+    std::filesystem::path path;  // below the kind folder: <yyyymm>/<dd>[/<name>]
+    std::string reason;
+};
 struct RecordTree {
     std::vector<MonthItem> months;
+    std::vector<TreeProblem> problems;
     std::size_t recordCount() const;
 };
 
@@ -81,11 +89,12 @@ void PruneEmptyFolders(const std::filesystem::path& folder,
 
 // The months, days and records below a kind folder; a missing or unreadable
 // folder gives an empty tree. Each record's trailer is read for its picture;
-// a record whose trailer cannot be read is listed with "docGrey". Temporary
-// files of an interrupted rewrite (".101530.edf.XXXXXX") older than a
-// minute are removed from the day folders on the way; younger ones are
-// left alone, and none is ever listed.
-RecordTree ScanRecordFolder(const std::filesystem::path& kindFolder);
+// a record whose trailer cannot be read is listed with "docGrey". Stale
+// temporary files of an interrupted write are removed from the day folders
+// on the way (RemoveStaleTemporaries); none is ever listed. `kind` bounds
+// the size of a record file.
+RecordTree ScanRecordFolder(const std::filesystem::path& kindFolder,
+                            RecordKind kind = RecordKind::Ecg);
 
 // A record by its place below the kind folder.
 struct RecordRef {

@@ -7,6 +7,7 @@
 
 #include "analysis/rhythm_analysis.h"
 #include "records/analysis_block.h"
+#include "records/day_folder.h"
 #include "util/files.h"
 
 namespace halvaro::records {
@@ -58,7 +59,9 @@ int PauseThresholdSeconds(const RecordTrailer& trailer, bool trailerValid) {
 
 Result<LoadedRecording> OpenRecording(const std::filesystem::path& path,
                                       const LoaderOptions& options) {
-    auto file = ReadWholeFile(path);
+    // Nothing larger than a record can be is read; a named pipe or a device
+    // is never opened for reading.
+    auto file = ReadWholeFile(path, {.maxBytes = kMaxEcgRecordFileBytes});
     if (!file) return file.error();
     auto edf = ParseEdf(*file, path.string());
     if (!edf) return edf.error();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace halvaro {
@@ -71,31 +72,64 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-Result<Bytes> ReadWholeFile(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return OpenError(path, errno);
+Result<OpenedFile> OpenForReading(int dirFd, const fs::path& path, const ReadLimits& limits) {
+    // O_NONBLOCK: opening a named pipe must not wait for a writer. It has
+    // no effect on reading a regular file, the only kind let through.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (limits.followLinks ? 0 : O_NOFOLLOW);
+    FileDescriptor fd(::openat(dirFd, path.c_str(), flags));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ELOOP && !limits.followLinks)
+            return MakeError(ErrorCode::FileUnreadable,
+                             "Not a regular file (a symbolic link): " + path.string());
+        return OpenError(path, err);
+    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return MakeError(ErrorCode::FileUnreadable, "Not a regular file: " + path.string());
-    Bytes bytes(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) != 0)
+        return MakeError(ErrorCode::FileUnreadable,
+                         "Cannot open " + path.string() + ": " + DescribeErrno(errno));
+    if (!S_ISREG(st.st_mode))
+        return MakeError(ErrorCode::FileUnreadable,
+                         std::string(S_ISDIR(st.st_mode)    ? "Not a regular file (a folder): "
+                                     : S_ISFIFO(st.st_mode) ? "Not a regular file (a named pipe): "
+                                                            : "Not a regular file: ") +
+                             path.string());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limits.maxBytes)
+        return MakeError(ErrorCode::BadLayout,
+                         path.string() + " is too large: " + std::to_string(size) +
+                             " bytes, at most " + std::to_string(limits.maxBytes) + " expected");
+    return OpenedFile{fd.release(), size};
+}
+
+Result<Bytes> ReadWholeFile(const fs::path& path, const ReadLimits& limits) {
+    auto opened = OpenForReading(AT_FDCWD, path, limits);
+    if (!opened) return opened.error();
+    FileDescriptor fd(opened->fd);
+    if (opened->size > std::numeric_limits<std::size_t>::max() / 2)
+        return MakeError(ErrorCode::BadLayout, path.string() + " is too large to be read");
+    Bytes bytes(static_cast<std::size_t>(opened->size));
     if (!ReadFully(fd.get(), bytes.data(), bytes.size(), 0))
         return MakeError(ErrorCode::FileUnreadable, "Cannot read " + path.string());
     return bytes;
 }
 
-Result<std::string> ReadTextFile(const fs::path& path) {
-    auto bytes = ReadWholeFile(path);
+Result<std::string> ReadTextFile(const fs::path& path, const ReadLimits& limits) {
+    auto bytes = ReadWholeFile(path, limits);
     if (!bytes) return bytes.error();
     return std::string(bytes->begin(), bytes->end());
 }
 
-Result<std::uint64_t> ReadFileTail(const fs::path& path, MutableByteSpan buffer) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return OpenError(path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return MakeError(ErrorCode::FileUnreadable, "Not a regular file: " + path.string());
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+bool ReadFileBytesAt(int fd, MutableByteSpan buffer, std::uint64_t offset) {
+    return ReadFully(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+}
+
+Result<std::uint64_t> ReadFileTail(const fs::path& path, MutableByteSpan buffer,
+                                   const ReadLimits& limits) {
+    auto opened = OpenForReading(AT_FDCWD, path, limits);
+    if (!opened) return opened.error();
+    FileDescriptor fd(opened->fd);
+    const std::uint64_t size = opened->size;
     if (size < buffer.size())
         return MakeError(ErrorCode::TooShort, path.string() + " is shorter than " +
                                                   std::to_string(buffer.size()) + " bytes");

@@ -17,8 +17,28 @@ namespace halvaro {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Result<Bytes> ReadWholeFile(const std::filesystem::path& path);
-Result<std::string> ReadTextFile(const std::filesystem::path& path);
+// What a reader accepts before it reads a byte. Only a regular file is ever
+// opened for reading: a named pipe or a device would block or never end, so
+// the open does not wait and the type is checked before anything is read.
+struct ReadLimits {
+    std::uint64_t maxBytes = UINT64_MAX;  // a larger file is refused unread
+    bool followLinks = true;              // false: a symbolic link is refused
+};
+inline constexpr ReadLimits kAnyRegularFile{};
+
+// The one open for reading behind every reader here: a descriptor to a
+// regular file within the limits, and its size. `dirFd` may be AT_FDCWD.
+struct OpenedFile {
+    int fd = -1;  // owned by the caller
+    std::uint64_t size = 0;
+};
+Result<OpenedFile> OpenForReading(int dirFd, const std::filesystem::path& path,
+                                  const ReadLimits& limits);
+
+Result<Bytes> ReadWholeFile(const std::filesystem::path& path,
+                            const ReadLimits& limits = kAnyRegularFile);
+Result<std::string> ReadTextFile(const std::filesystem::path& path,
+                                 const ReadLimits& limits = kAnyRegularFile);
 
 // Replaces (or creates) the file with exactly these bytes. The temporary
 // file is ".NAME.XXXXXX" beside it; the folder is synced after the rename
@@ -47,7 +67,10 @@ bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::pa
 
 // Reads `buffer.size()` bytes ending at the end of the file, and tells the
 // size of the file. Fails with TooShort when the file is smaller.
-Result<std::uint64_t> ReadFileTail(const std::filesystem::path& path, MutableByteSpan buffer);
+Result<std::uint64_t> ReadFileTail(const std::filesystem::path& path, MutableByteSpan buffer,
+                                   const ReadLimits& limits = kAnyRegularFile);
+// Reads exactly `buffer.size()` bytes at `offset` of a file already opened.
+bool ReadFileBytesAt(int fd, MutableByteSpan buffer, std::uint64_t offset);
 
 std::string DescribeErrno(int err);
 

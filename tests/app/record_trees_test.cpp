@@ -146,10 +146,14 @@ TEST_F(RecordTrees, SelectingAnEcgRecordLoadsStoresAndShowsIt) {
     EXPECT_EQ(PictureOf("OK"), Picture::Wave_ic01);
     EXPECT_EQ(PictureOf("Slow"), Picture::Wave_ic02);
 
-    // The note is prepared: created empty, the memo ready for typing.
+    // The memo is ready for typing, but opening wrote no note: only what the
+    // user types is.
+    const fs::path note = fs::path(path).replace_extension(".cmm");
     EXPECT_EQ(main->currentRecordPath(), path);
-    EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".cmm")));
+    EXPECT_FALSE(fs::exists(note));
     EXPECT_TRUE(Child<QPlainTextEdit>("Memo1")->isEnabled());
+    Child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("after stairs"));
+    EXPECT_EQ(testing::FileText(note), "after stairs\r\n");
 
     // The root: no record, the chart empty, the panel grey, the memo shut.
     ecgTree->setCurrentItem(ecgTree->topLevelItem(0));
@@ -202,11 +206,13 @@ TEST_F(RecordTrees, ALoaderThatThrowsIsReportedLikeAnyUnreadableRecord) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
 #endif
-    // A record larger than the memory the process may take: reading it
+    // A record within the size a record may have (a larger file is never
+    // listed) but larger than the memory the process may take: reading it
     // throws. The file is sparse, so it takes no room on the disk.
     const fs::path huge = userFolder() / "ECG" / "201703" / "09" / "235959.edf";
     testing::WriteBytes(huge, {});
-    fs::resize_file(huge, std::uintmax_t{8} << 30);
+    const std::uintmax_t size = std::uintmax_t{15} << 27;  // 1.875 GiB
+    fs::resize_file(huge, size);
     Start();
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
@@ -226,7 +232,7 @@ TEST_F(RecordTrees, ALoaderThatThrowsIsReportedLikeAnyUnreadableRecord) {
         problem->text().contains(QStringLiteral("235959.edf: the record could not be loaded")))
         << problem->text().toStdString();
     EXPECT_FALSE(main->stripPanel().hasRecording());
-    EXPECT_EQ(fs::file_size(huge), std::uintmax_t{8} << 30);
+    EXPECT_EQ(fs::file_size(huge), size);
 }
 
 TEST_F(RecordTrees, BpSelectionShowsValuesInTheirWhoColour) {

@@ -57,6 +57,32 @@ TEST(AppConfig, DataFolderIsTheTrimmedPathFollowedDirectlyByData) {
     }
 }
 
+TEST(AppConfig, DataFolderNeverDependsOnTheWorkingFolder) {
+    TempDir docs;
+    const AppPaths paths = AppPathsFor(docs.path());
+    ASSERT_TRUE(EnsureApplicationFolder(paths));
+    const std::string app = paths.applicationFolder.string();
+    // No file: the folder a first start sets up, and reading writes nothing.
+    DataFolder data = ReadDataFolder(paths);
+    EXPECT_FALSE(data.readError);
+    EXPECT_EQ(data.folder.string(), app + "DATA");
+    EXPECT_FALSE(std::filesystem::exists(paths.dataPathFile()));
+    const struct {
+        const char* content;
+        std::string folder;
+    } cases[] = {
+        {"", app + "DATA"},
+        {" \r\n", app + "DATA"},
+        {"Records/", app + "Records/DATA"},
+    };
+    for (const auto& c : cases) {
+        WriteText(paths.dataPathFile(), c.content);
+        data = ReadDataFolder(paths);
+        EXPECT_FALSE(data.readError) << c.content;
+        EXPECT_EQ(data.folder.string(), c.folder) << c.content;
+    }
+}
+
 TEST(AppConfig, UnreadableDataPathFallsBackToTheApplicationFolder) {
     TempDir docs;
     const AppPaths paths = AppPathsFor(docs.path());

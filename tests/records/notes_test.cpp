@@ -1,6 +1,7 @@
 #include "records/notes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.h"
 
@@ -16,12 +17,26 @@ TEST(Notes, NotePathReplacesEveryEdfInAnyCase) {
     EXPECT_EQ(NotePathOf("/x.EDF/101530.Edf"), "/x.cmm/101530.cmm");
 }
 
-TEST(Notes, ReadingAMissingNoteCreatesItEmpty) {
+TEST(Notes, ReadingAMissingNoteIsEmptyAndCreatesNothing) {
     TempDir dir;
     auto note = ReadNote(dir / "a.cmm");
     ASSERT_TRUE(note);
     EXPECT_EQ(*note, "");
-    EXPECT_TRUE(std::filesystem::exists(dir / "a.cmm"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.cmm"));
+}
+
+TEST(Notes, ANoteThatIsNoRegularFileIsAnErrorNotAWait) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.cmm").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.cmm");
+    WriteText(dir / "real.cmm", "text");
+    std::filesystem::create_symlink(dir / "real.cmm", dir / "link.cmm");
+    for (const char* name : {"pipe.cmm", "folder.cmm", "link.cmm"}) {
+        auto note = ReadNote(dir / name);
+        ASSERT_FALSE(note) << name;
+        EXPECT_NE(note.error().message.find("Not a regular file"), std::string::npos)
+            << note.error().message;
+    }
 }
 
 TEST(Notes, LinesComeBackEachWithCrLf) {
