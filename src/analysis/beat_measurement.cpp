@@ -217,7 +217,7 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
     const int rrMs = beat.rrMs;
     const int pp = beat.rAmplitude - beat.sAmplitude;
 
-    // Step 9.
+    // A beat is clean unless its turning points and noise say otherwise.
     bool clean = !((beat.turningPoints >= 5 && beat.noiseRatio >= 31) || beat.noiseRatio >= 70);
 
     // Step 10: the run of beats with a steady share of R in the QRS.
@@ -263,7 +263,7 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         r.firstAnalysedBeat = Low16(beatNumber);
     }
 
-    // Step 12.
+    // Only a QRS of a plausible width counts towards the width statistics.
     const bool widthQualified = beat.qrsWidthMs >= 21 && beat.qrsWidthMs <= 79;
 
     // Step 13: analysed beats only.
@@ -354,7 +354,7 @@ void RhythmAnalyser::RecordBeat(std::uint16_t delay) {
         }
     }
 
-    // Step 14.
+    // Move on to the next slot and keep what the next beat compares against.
     ++r.beatCount;
     s.slot = (s.slot + 1) % kBeatTableSize;
     s.previousBaseline = mb.baseline;
