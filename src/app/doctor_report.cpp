@@ -44,8 +44,8 @@ int RowsFrom(double top) {
 // otherwise a year page for each year from the first day's month on.
 std::vector<std::pair<QDate, bp::RangeMode>> BpPagesOf(const QDate& from, const QDate& to) {
     const qint64 days = from.daysTo(to) + 1;
-    if (days <= bp::RangeDayCount(bp::RangeMode::Week)) return {{from, bp::RangeMode::Week}};
-    if (days <= bp::RangeDayCount(bp::RangeMode::Month)) return {{from, bp::RangeMode::Month}};
+    if (days <= bp::RangeDayCount(bp::RangeMode::Week, bpview::ToDate(from))) return {{from, bp::RangeMode::Week}};
+    if (days <= bp::RangeDayCount(bp::RangeMode::Month, bpview::ToDate(from))) return {{from, bp::RangeMode::Month}};
     std::vector<std::pair<QDate, bp::RangeMode>> pages;
     QDate start = from;
     while (start.isValid() && start <= to) {

@@ -18,6 +18,7 @@
 #include "app/message_box.h"
 #include "app/session.h"
 #include "app/texts.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::app {
 
@@ -34,7 +35,7 @@ bool AskReportRange(QDate& from, QDate& to, QWidget* parent) {
     auto* last = new QDateEdit(to, &dialog);
     for (QDateEdit* edit : {first, last}) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        edit->setDisplayFormat(widgets::DateTextFormat(CurrentLocale()));
     }
     layout->addRow(Text(TextKey::TextRecordedFrom), first);
     layout->addRow(QStringLiteral("\u2013"), last);

@@ -15,6 +15,7 @@
 #include "app/ecg_print_flow.h"
 #include "app/texts.h"
 #include "bpview/bp_colours.h"
+#include "widgets/date_text.h"
 
 namespace halvaro::bpview {
 
@@ -26,7 +27,6 @@ namespace {
 constexpr const char* kPeriodBoxNames[] = {"chkMorning", "chkDaytime", "chkEvening", "chkNight"};
 constexpr TextKey kPeriodKeys[] = {TextKey::TextMorning, TextKey::TextDaytime, TextKey::TextEvening,
                                    TextKey::TextNight};
-constexpr const char* kDateFormat = "yyyy/MM/dd";
 
 // A date box whose drop-down is the dialog's calendar.
 class CalendarBox : public QComboBox {
@@ -166,7 +166,7 @@ void TBPReport::FormCreate(QDate date) {
     periodBoxes_[1]->setChecked(true);
     periodBoxes_[3]->setVisible(true);
     periodBoxes_[3]->setChecked(true);
-    calTrendStBox->setItemText(0, date.toString(QString::fromLatin1(kDateFormat)));
+    calTrendStBox->setItemText(0, widgets::DateText(date, app::CurrentLocale()));
     calTrendStBox->setCurrentIndex(0);
 }
 
@@ -228,7 +228,7 @@ void TBPReport::rdoYearChange(bool checked) {
 }
 
 void TBPReport::ShowDateInBox() {
-    calTrendStBox->setItemText(0, date().toString(QString::fromLatin1(kDateFormat)));
+    calTrendStBox->setItemText(0, widgets::DateText(date(), app::CurrentLocale()));
     calTrendStBox->setCurrentIndex(0);
     calTrendStBox->update();
 }

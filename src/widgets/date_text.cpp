@@ -110,6 +110,8 @@ QString Quoted(const QString& text) {
 
 }  // namespace
 
+QString DateTextFormat(const QLocale& locale) { return ShortDateFormatWithFullYear(locale); }
+
 QString DateText(const QDate& date, const QLocale& locale) {
     return locale.toString(date, ShortDateFormatWithFullYear(locale));
 }

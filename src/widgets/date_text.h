@@ -21,6 +21,8 @@ QLocale LocaleOfLanguageTag(const QString& tableTag);
 // "12/5/2026", "2026/12/5"). Dates carry no direction marks, so that they
 // read the same in left-to-right and right-to-left text.
 QString DateText(const QDate& date, const QLocale& locale);
+// The format DateText writes, for a date edit box.
+QString DateTextFormat(const QLocale& locale);
 
 // The date with the month's name, without the weekday ("December 5, 2026",
 // "5. Dezember 2026", "2026年12月5日").

@@ -16,6 +16,8 @@
 #include <cstdio>
 
 #include "app/data_list_tabs.h"
+#include "app/texts.h"
+#include "widgets/date_text.h"
 #include "app/gui_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
@@ -99,19 +101,19 @@ TEST_F(BpReport, OnlyMorningTickedLeavesTheOtherPeriodsToTheStatistics) {
 TEST_F(BpReport, YearStartsOnTheFirstOfTheMonthWhicheverWayTheDateArrives) {
     TBPReport dialog;
     dialog.FormCreate(QDate(2016, 3, 17));
-    EXPECT_EQ(dialog.dateBox()->currentText(), QStringLiteral("2016/03/17"));
+    EXPECT_EQ(dialog.dateBox()->currentText(), widgets::DateText(QDate(2016, 3, 17), app::CurrentLocale()));
 
     dialog.PresetBpReport(QDate(2016, 3, 17), 2, {true, false, true, false});
     EXPECT_EQ(dialog.rangeMode(), bp::RangeMode::Year);
     EXPECT_EQ(dialog.date(), QDate(2016, 3, 1));
-    EXPECT_EQ(dialog.dateBox()->currentText(), QStringLiteral("2016/03/01"));
+    EXPECT_EQ(dialog.dateBox()->currentText(), widgets::DateText(QDate(2016, 3, 1), app::CurrentLocale()));
     EXPECT_EQ(dialog.periods(), (bp::PeriodFilter{true, false, true, false}));
 
     // A day picked while "Year" is checked.
     dialog.calendar()->setSelectedDate(QDate(2016, 5, 20));
     dialog.calTrendStDateSelected(QDate(2016, 5, 20));
     EXPECT_EQ(dialog.date(), QDate(2016, 5, 1));
-    EXPECT_EQ(dialog.dateBox()->currentText(), QStringLiteral("2016/05/01"));
+    EXPECT_EQ(dialog.dateBox()->currentText(), widgets::DateText(QDate(2016, 5, 1), app::CurrentLocale()));
 
     // Week keeps the day; choosing "Year" afterwards moves it.
     dialog.findChild<QRadioButton*>(QStringLiteral("rdoWeek"))->click();
@@ -120,7 +122,7 @@ TEST_F(BpReport, YearStartsOnTheFirstOfTheMonthWhicheverWayTheDateArrives) {
     EXPECT_EQ(dialog.date(), QDate(2016, 5, 20));
     dialog.findChild<QRadioButton*>(QStringLiteral("rdoYear"))->click();
     EXPECT_EQ(dialog.date(), QDate(2016, 5, 1));
-    EXPECT_EQ(dialog.dateBox()->currentText(), QStringLiteral("2016/05/01"));
+    EXPECT_EQ(dialog.dateBox()->currentText(), widgets::DateText(QDate(2016, 5, 1), app::CurrentLocale()));
 
     // A week or month preset keeps its day.
     dialog.PresetBpReport(QDate(2016, 3, 17), 0, bp::kAllPeriods);

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "app/device_window_support.h"
+#include "widgets/date_text.h"
 #include "app/gui_support.h"
 #include "app/settings/settings_form.h"
 #include "app/settings/settings_validation.h"
@@ -140,7 +141,7 @@ TEST_F(SettingsWindow, ShowsTheMonitorAndWritesItsValuesBackWithTheManualDate) {
               QStringLiteral("Firmware Version : 1.20.00"));
     EXPECT_EQ(Child<QLabel>(&window, "MIDLabel1")->text(), QStringLiteral("MID : 00000042"));
     EXPECT_EQ(Child<QComboBox>(&window, "DatePickerBox")->currentText(),
-              QStringLiteral("2026/12/13"));
+              widgets::DateText(QDate(2026, 12, 13), app::CurrentLocale()));
     EXPECT_TRUE(Child<QRadioButton>(&window, "_1RadioBtn")->isChecked());
     EXPECT_TRUE(Child<QRadioButton>(&window, "KeyVolOn")->isChecked());
     EXPECT_TRUE(Child<QRadioButton>(&window, "HeartVolOff")->isChecked());
@@ -158,7 +159,7 @@ TEST_F(SettingsWindow, ShowsTheMonitorAndWritesItsValuesBackWithTheManualDate) {
     emit calendar->activated(QDate(2016, 6, 3));
     EXPECT_FALSE(calendar->isVisible());
     EXPECT_EQ(Child<QComboBox>(&window, "DatePickerBox")->currentText(),
-              QStringLiteral("2016/06/03"));
+              widgets::DateText(QDate(2016, 6, 3), app::CurrentLocale()));
     Child<QComboBox>(&window, "cboHour")->setCurrentIndex(7);
     Child<QComboBox>(&window, "cboMin")->setCurrentIndex(5);
 

@@ -17,6 +17,7 @@
 #include "app/busy_cursor.h"
 #include "app/message_box.h"
 #include "app/texts.h"
+#include "widgets/date_text.h"
 #include "app/window_placement.h"
 #include "device/link_state.h"
 
@@ -28,7 +29,6 @@ constexpr int kWidth = 400;
 constexpr int kGroupLeft = 10, kGroupWidth = kWidth - 2 * kGroupLeft;
 constexpr int kGroupGap = 10;
 constexpr int kWaitPasses = 10000;
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 
 LocalDateTime PcClock() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -247,7 +247,7 @@ void SettingsForm::FillFromDevice() {
     const QDate today(now.year, now.month, now.day);
     DatePicker->setSelectedDate(today);
     DatePickerBox->clear();
-    DatePickerBox->addItem(today.toString(kDateFormat));
+    DatePickerBox->addItem(widgets::DateText(today, CurrentLocale()));
     DatePickerBox->setCurrentIndex(0);
     cboHour->setCurrentIndex(now.hour);
     cboMin->setCurrentIndex(now.minute);
@@ -274,7 +274,7 @@ void SettingsForm::DatePickerBoxClick() {
 
 void SettingsForm::DatePickerDateSelected() {
     DatePicker->hide();
-    DatePickerBox->setItemText(0, DatePicker->selectedDate().toString(kDateFormat));
+    DatePickerBox->setItemText(0, widgets::DateText(DatePicker->selectedDate(), CurrentLocale()));
     DatePickerBox->setCurrentIndex(0);
     DatePickerBox->update();
 }
