@@ -80,8 +80,10 @@ TEST_F(Looks, EveryPictureControlHasWords) {
           "ZoomIn", "ZoomOut", "Recover", "ECGColor", "CtlImg", "languageBtn"})
         EXPECT_FALSE(main->findChild<QWidget*>(QString::fromLatin1(name))->toolTip().isEmpty())
             << name;
-    EXPECT_EQ(main->findChild<QWidget*>(QStringLiteral("imgDownload"))->toolTip(),
-              QStringLiteral("Messungen vom Gerät herunterladen"));
+    // The tooltip names the key after the words.
+    EXPECT_TRUE(main->findChild<QWidget*>(QStringLiteral("imgDownload"))
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Messungen vom Gerät herunterladen")));
 
     // The finding icons say in a sentence what was found, and what not.
     const auto tip = [&](const char* name) {
