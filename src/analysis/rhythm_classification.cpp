@@ -89,7 +89,7 @@ void RhythmAnalyser::ClassifyRhythm() {
     }
     r.movementUnstable = movementUnstable;
 
-    // 4.
+    // Close the last clean run; many noisy beats make the recording unclean.
     CloseCleanRun();
     if (s.noisyBeats > 4) r.recordingClean = false;
 
@@ -115,7 +115,7 @@ void RhythmAnalyser::ClassifyRhythm() {
         }
     }
 
-    // 7.
+    // A rhythm is regular when no interval changed by much.
     const bool regularRhythm = s.largestChange < 90 && s.largestChange < meanRr / 8;
 
     // 8. Reference beats: up to three usable beats with the shortest
@@ -162,7 +162,7 @@ void RhythmAnalyser::ClassifyRhythm() {
         }
     }
 
-    // 10.
+    // A QRS area beyond this is abnormally large; small mean areas get more room.
     const int areaThreshold =
         avgArea <= 600 ? static_cast<int>(avgArea * 2.5) : static_cast<int>(avgArea * 1.8);
 
@@ -191,7 +191,7 @@ void RhythmAnalyser::ClassifyRhythm() {
         shape[i] = slotOf(u).rShare;
     }
 
-    // 12.
+    // Reference beats without an R wave or a swing mean too small a signal.
     if (refRShare == 0 || refPeakToPeak == 0) r.lowAmplitude = true;
 
     // 13. Per-beat pass.
@@ -331,7 +331,7 @@ void RhythmAnalyser::ClassifyRhythm() {
             }
         }
 
-        // 7, 8.
+        // Store the beat's class and mark a changed one as a finding.
         beat.beatClass = static_cast<std::uint8_t>(cls);
         beat.subClass = static_cast<std::int16_t>(sub);
         mark(u) = static_cast<std::uint8_t>(cls);
