@@ -471,7 +471,7 @@ void RhythmAnalyser::ClassifyRhythm() {
         }
     }
 
-    // 19.
+    // Grade the extra beats found.
     r.ectopyGrade = GradeEctopy();
 
     // 20. Many wide normal beats: the widest are ectopic.
@@ -511,7 +511,7 @@ void RhythmAnalyser::ClassifyRhythm() {
         }
     }
 
-    // 22.
+    // The movement sum serves this recording only.
     s.movementSum = 0;
 
     // 23. Mostly wide beats after short intervals.
@@ -520,14 +520,14 @@ void RhythmAnalyser::ClassifyRhythm() {
         r.waveformFinding = 1;
     }
 
-    // 24, 25.
+    // A finding on a very small signal, or too little usable time, cannot be trusted.
     const bool anyFinding =
         r.irregularRhythm || r.rhythmFinding || r.waveformFinding != 0 || r.pauseFinding;
     if (anyFinding && r.veryLowAmplitude) MarkUnanalysable(UnanalysableReason::LowAmplitude);
     if (usableTime < 10000) MarkUnanalysable(UnanalysableReason::Noise);
     if (usableTime < 17000) r.unstableSignal = true;
 
-    // 26.
+    // An unstable or unanalysable recording reports no findings.
     if (movementUnstable || r.unanalysable) {
         r.pauseFinding = false;
         r.waveformFinding = 0;

@@ -282,7 +282,7 @@ bool TECGMain::FormCreate() {
     ShowRecordDate(std::nullopt);
     ApplyNotePanelToggle();
     DrawEmptyChart();
-    // 16.
+    // The worker looks for posted commands at its usual pace.
     link_->SetWorkerPollInterval(kWorkerPollMilliseconds);
     // 17. The period boxes of the BP trend and WHO views start ticked (the
     // views' own state).
@@ -314,7 +314,7 @@ bool TECGMain::FormCreate() {
         const QSignalBlocker blocker(tree);
         if (QTreeWidgetItem* root = tree->topLevelItem(0)) root->setText(0, userName);
     }
-    // 21.
+    // The heart-rate unit sits where the language's caption leaves room.
     PlaceUnitLabel(languageId_);
     RestoreRememberedViews();
     return true;

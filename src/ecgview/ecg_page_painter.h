@@ -74,8 +74,8 @@ struct EcgPageTexts {
 };
 
 // The footer every printed page shares, under the bottom rule: "Page n of
-// m" on the left, the print date on the right. Nothing for a page count of
-// 0.
+// m" on the left, the print date on the right. Nothing for a page count
+// of 0.
 struct PageFooter {
     int pageNumber = 0;
     int pageCount = 0;
